@@ -1,0 +1,1 @@
+#include "RoundTrip.h"
