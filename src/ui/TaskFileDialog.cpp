@@ -1,0 +1,39 @@
+#include "TaskFileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <utility>
+
+const QString TaskFileDialog::kFilter = QStringLiteral("Данные к задаче [*.dzk] (*.dzk)");
+
+std::deque<std::optional<QString>> TaskFileDialog::queuedAnswers_;
+
+void TaskFileDialog::QueueAnswer(std::optional<QString> fileName) {
+    queuedAnswers_.push_back(std::move(fileName));
+}
+
+void TaskFileDialog::ClearAnswers() { queuedAnswers_.clear(); }
+
+bool TaskFileDialog::Execute() {
+    std::optional<QString> answer;
+    if (!queuedAnswers_.empty()) {
+        answer = queuedAnswers_.front();
+        queuedAnswers_.pop_front();
+    } else {
+        QFileDialog dialog(owner_);
+        dialog.setNameFilter(kFilter);
+        dialog.setAcceptMode(mode_ == Mode::Save ? QFileDialog::AcceptSave
+                                                 : QFileDialog::AcceptOpen);
+        // Any name may be confirmed: a missing file is reported by the command that uses it.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            answer = dialog.selectedFiles().constFirst();
+        }
+    }
+    if (!answer || answer->isEmpty()) return false;
+    fileName_ = QFileInfo(*answer).absoluteFilePath();
+    return true;
+}
