@@ -1,6 +1,10 @@
-#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("salesman-solve: not built yet\n", stderr);
-    return 1;
+#include "SolveCommand.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return salesman::SolveCommand(args, std::cout, std::cerr);
 }

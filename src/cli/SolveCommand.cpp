@@ -1,0 +1,258 @@
+#include "SolveCommand.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <ostream>
+
+#include "DistanceTable.h"
+#include "ExhaustiveSearch.h"
+#include "LegMatrixReader.h"
+#include "RouteMessage.h"
+#include "TaskFile.h"
+
+namespace salesman {
+
+namespace {
+
+constexpr std::string_view kProgram = "salesman-solve";
+
+constexpr std::string_view kUsage =
+    "Usage: salesman-solve [--exhaustive] [--json] FILE\n"
+    "Finds the shortest round trip through all towns of a task data file (.dzk).\n"
+    "  --exhaustive  enumerate every route (the reference search)\n"
+    "  --json        print one JSON object: found, total, route (town numbers),\n"
+    "                names (in visiting order), seconds (time of the search)\n"
+    "  --help        print this text\n"
+    "Exit status: 0 a round trip was found, 2 none exists, 1 an error.\n";
+
+RoundTrip SolveExhaustive(const LegMatrix& legs) {
+    return ExhaustiveSearch(legs);
+}
+
+void AppendUtf16Escape(std::string& out, unsigned code) {
+    constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xFU];
+}
+
+// Length of the well-formed UTF-8 sequence at the start of text, or 0 if there is none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xBF;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+std::string FormatSeconds(double seconds) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string_view SolveUsage() {
+    return kUsage;
+}
+
+ParsedArguments ParseSolveArguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    SolveOptions options;
+    bool haveFile = false;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                optionsEnded = true;
+            } else if (arg == "--exhaustive") {
+                options.mode = SearchMode::Exhaustive;
+            } else if (arg == "--json") {
+                options.json = true;
+            } else if (arg == "--help" || arg == "-h") {
+                parsed.help = true;
+                return parsed;
+            } else {
+                parsed.error = "unknown option " + arg;
+                return parsed;
+            }
+            continue;
+        }
+        if (haveFile) {
+            parsed.error = "more than one file given";
+            return parsed;
+        }
+        options.file = arg;
+        haveFile = true;
+    }
+    if (!haveFile) {
+        parsed.error = "no task file given";
+        return parsed;
+    }
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs) {
+    switch (options.mode) {
+        case SearchMode::Exhaustive:
+        case SearchMode::Default:
+            return SolveExhaustive(legs);
+    }
+    return SolveExhaustive(legs);
+}
+
+int RunSolve(const SolveOptions& options, std::ostream& out, std::ostream& err) {
+    RoundTrip trip;
+    std::vector<std::string> names;
+    double seconds = 0;
+    try {
+        DistanceTable table;
+        std::int32_t townCount = 0;
+        ReadTaskFile(options.file, townCount, table);
+        const LegMatrix legs = ReadLegMatrix(table, townCount);
+        names = TownNames(table, townCount);
+        const auto started = std::chrono::steady_clock::now();
+        trip = SearchRoundTrip(options, legs);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    } catch (const std::exception& e) {
+        err << WithFullStop(e.what()) << '\n';
+        return kExitError;
+    }
+
+    if (options.json) {
+        out << JsonResult(trip, names, seconds) << '\n';
+    } else {
+        out << ToLfLineEnds(RouteMessage(trip, names)) << '\n';
+    }
+    out.flush();
+    if (!out) {
+        // A result that did not reach its reader must not look like success.
+        err << "Не удалось вывести результат.\n";
+        return kExitError;
+    }
+    return trip.found ? kExitFound : kExitNoRoundTrip;
+}
+
+int SolveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArguments parsed = ParseSolveArguments(args);
+    if (parsed.help) {
+        out << kUsage;
+        return kExitFound;
+    }
+    if (!parsed.options) {
+        err << kProgram << ": " << parsed.error << '\n' << kUsage;
+        return kExitError;
+    }
+    return RunSolve(*parsed.options, out, err);
+}
+
+std::string WithFullStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    return message;
+}
+
+std::string ToLfLineEnds(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        result += text[i];
+    }
+    return result;
+}
+
+std::string JsonString(std::string_view utf8) {
+    std::string out = "\"";
+    out.reserve(utf8.size() + 2);
+    while (!utf8.empty()) {
+        const auto c = static_cast<unsigned char>(utf8.front());
+        const std::size_t length = Utf8SequenceLength(utf8);
+        if (length == 0) {
+            AppendUtf16Escape(out, 0xFFFD);
+            utf8.remove_prefix(1);
+            continue;
+        }
+        if (length == 1) {
+            switch (c) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    if (c < 0x20) {
+                        AppendUtf16Escape(out, c);
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+        } else {
+            out += utf8.substr(0, length);
+        }
+        utf8.remove_prefix(length);
+    }
+    out += '"';
+    return out;
+}
+
+std::string JsonResult(const RoundTrip& trip, const std::vector<std::string>& names,
+                       double seconds) {
+    std::string json = "{\"found\": ";
+    json += trip.found ? "true" : "false";
+    json += ", \"total\": ";
+    json += trip.found ? std::to_string(trip.total) : "null";
+    json += ", \"route\": [";
+    std::string nameList;
+    for (std::size_t j = 0; j < trip.towns.size(); ++j) {
+        const int town = trip.towns[j];
+        if (j > 0) {
+            json += ", ";
+            nameList += ", ";
+        }
+        json += std::to_string(town);
+        nameList += JsonString(names.at(static_cast<std::size_t>(town) - 1));
+    }
+    json += "], \"names\": [";
+    json += nameList;
+    json += "], \"seconds\": ";
+    json += FormatSeconds(seconds);
+    json += '}';
+    return json;
+}
+
+}  // namespace salesman

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RoundTrip.h"
+
+namespace salesman {
+
+// Which search answers the question. Default is the program's choice; the others are asked
+// for by name on the command line.
+enum class SearchMode { Default, Exhaustive };
+
+struct SolveOptions {
+    SearchMode mode = SearchMode::Default;
+    bool json = false;
+    std::string file;
+};
+
+// Exit statuses of salesman-solve.
+inline constexpr int kExitFound = 0;
+inline constexpr int kExitError = 1;  // also bad arguments
+inline constexpr int kExitNoRoundTrip = 2;
+
+[[nodiscard]] std::string_view SolveUsage();
+
+struct ParsedArguments {
+    std::optional<SolveOptions> options;  // empty when help was asked for or on an error
+    bool help = false;
+    std::string error;  // why the arguments were refused
+};
+
+// Reads the arguments that follow the program name.
+[[nodiscard]] ParsedArguments ParseSolveArguments(const std::vector<std::string>& args);
+
+// Reads the task file, searches and prints the result to out; errors go to err. Returns the
+// exit status.
+int RunSolve(const SolveOptions& options, std::ostream& out, std::ostream& err);
+
+// The whole command: arguments (without the program name) to exit status.
+int SolveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The search the options ask for.
+[[nodiscard]] RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs);
+
+// The message as the error box shows it: with a full stop when the last character sorts
+// after ".".
+[[nodiscard]] std::string WithFullStop(std::string message);
+
+// CR LF becomes LF; every other character stays.
+[[nodiscard]] std::string ToLfLineEnds(std::string_view text);
+
+// A JSON string literal, quotes included. Bytes that are not UTF-8 become U+FFFD so that the
+// output is always valid JSON.
+[[nodiscard]] std::string JsonString(std::string_view utf8);
+
+// The --json answer: {"found", "total" (null when none), "route" (town numbers), "names"
+// (in visiting order), "seconds" (time of the search)}.
+[[nodiscard]] std::string JsonResult(const RoundTrip& trip, const std::vector<std::string>& names,
+                                     double seconds);
+
+}  // namespace salesman
