@@ -108,16 +108,20 @@ std::string EncodeTaskFile(std::int32_t n, const DistanceTable& cells) {
             "Таблицу более чем на 1000 городов нельзя сохранить: программа не сможет её открыть");
     }
     std::string bytes = std::to_string(n) + "\r\n";
+    if (n > 0) bytes.reserve(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(n + 1) * 8);
     for (int col = 0; col <= n; ++col) {
         for (int row = 0; row <= n; ++row) {
             const std::string& text = cells.Cell(col, row);
             // A line break would split the text over several cells and shift every later
             // one; a 1A byte would cut the text short when the file is read back.
-            if (text.find_first_of("\r\n") != std::string::npos) {
-                throw EInOutError(CellRefusal(col, row, "содержит перевод строки"));
-            }
-            if (text.find(kEndOfFile) != std::string::npos) {
-                throw EInOutError(CellRefusal(col, row, "содержит управляющий символ с кодом 26"));
+            for (const char c : text) {
+                if (c == '\r' || c == '\n') {
+                    throw EInOutError(CellRefusal(col, row, "содержит перевод строки"));
+                }
+                if (c == kEndOfFile) {
+                    throw EInOutError(
+                        CellRefusal(col, row, "содержит управляющий символ с кодом 26"));
+                }
             }
             if (!AppendUtf8AsWindows1251(text, bytes)) {
                 throw EInOutError(CellRefusal(
@@ -266,12 +270,18 @@ std::int32_t ReadCount(ByteReader& in) {
     return *count;
 }
 
+// The bytes that end or alter a line's text.
+bool IsLineSpecial(char c) {
+    return c == '\n' || c == '\r' || c == kEndOfFile;
+}
+
 // Appends the text of the next line, decoded to UTF-8, and consumes its line break.
 void ReadLine(ByteReader& in, std::string& out) {
     for (std::string_view chunk = in.Available(); !chunk.empty(); chunk = in.Available()) {
-        const std::size_t special = chunk.find_first_of("\n\r\x1A");
+        std::size_t special = 0;
+        while (special < chunk.size() && !IsLineSpecial(chunk[special])) ++special;
         AppendWindows1251AsUtf8(chunk.substr(0, special), out);
-        if (special == std::string_view::npos) {
+        if (special == chunk.size()) {
             in.Advance(chunk.size());
             continue;
         }
@@ -306,11 +316,14 @@ struct LoadedCells {
 
 // Reads exactly the cells a table of count towns needs, so the memory used is bounded by the
 // table whatever follows in the file; cells beyond the end of the file are empty.
-LoadedCells ReadCells(ByteReader& in, std::int32_t count) {
+LoadedCells ReadCells(ByteReader& in, std::int32_t count, std::size_t fileSize) {
     LoadedCells cells;
     if (count < 0) return cells;
     const auto side = static_cast<std::size_t>(count) + 1;
     cells.ends.reserve(side * side);
+    // Room for the texts up front (a file is about as long as its texts), yet never more
+    // than a table of long texts could need, however long the file is.
+    cells.texts.reserve(std::min(fileSize, side * side * 32));
     for (std::size_t i = 0; i < side * side; ++i) {
         ReadLine(in, cells.texts);
         cells.ends.push_back(cells.texts.size());
@@ -394,17 +407,21 @@ void ReadTaskFile(const std::filesystem::path& fileName, std::int32_t& townCount
         throw EInOutError("В файле указано число городов " + std::to_string(count) +
                           ", а программа работает не более чем с 1000 городами");
     }
-    const LoadedCells cells = ReadCells(in, count);
+    const LoadedCells cells = ReadCells(in, count, fileSize);
     if (const int error = file.Close(); error != 0) ThrowSystemError(error, fileName);
 
     // The whole file has been read: only now does anything change.
     townCount = count;
     table.SetColCount(count + 1);
     table.SetRowCount(count + 1);
-    std::size_t index = 0;
-    for (int col = 0; col <= count; ++col) {
-        for (int row = 0; row <= count; ++row) {
-            table.SetCell(col, row, std::string(cells.Text(index++)));
+    // Last cell first: the store then grows each column once instead of cell by cell. The
+    // outcome is the same as writing in file order.
+    for (int col = count; col >= 0; --col) {
+        for (int row = count; row >= 0; --row) {
+            const auto index =
+                static_cast<std::size_t>(col) * (static_cast<std::size_t>(count) + 1) +
+                static_cast<std::size_t>(row);
+            table.SetCell(col, row, std::string(cells.Text(index)));
         }
     }
 }

@@ -100,9 +100,17 @@ std::optional<char32_t> DecodeSequence(std::string_view text, std::size_t& i) {
 }  // namespace
 
 void AppendWindows1251AsUtf8(std::string_view bytes, std::string& out) {
-    for (const char c : bytes) {
-        const Utf8Form& f = kUtf8Forms[static_cast<unsigned char>(c)];
-        out.append(f.bytes.data(), f.size);
+    const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Runs of ASCII, the bulk of a task file, are copied as they stand.
+        const std::size_t start = i;
+        while (i < bytes.size() && isAscii(bytes[i])) ++i;
+        out.append(bytes.data() + start, i - start);
+        for (; i < bytes.size() && !isAscii(bytes[i]); ++i) {
+            const Utf8Form& f = kUtf8Forms[static_cast<unsigned char>(bytes[i])];
+            out.append(f.bytes.data(), f.size);
+        }
     }
 }
 
@@ -117,12 +125,10 @@ bool AppendUtf8AsWindows1251(std::string_view utf8, std::string& out) {
     const std::size_t oldSize = out.size();
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
+        const std::size_t start = i;
+        while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+        out.append(utf8.data() + start, i - start);
+        if (i == utf8.size()) break;
         const auto cp = DecodeSequence(utf8, i);
         const int byte = cp ? ByteOf(*cp) : -1;
         if (byte < 0) {
