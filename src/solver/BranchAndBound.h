@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "HeldKarp.h"
+#include "SearchCore.h"
+
+namespace salesman::detail {
+
+// An exact search over the round trips that begin with the legs fixed so far. The driver fixes
+// legs one at a time, town 0 first, to walk down to the lexicographically first optimum.
+class BranchAndBound {
+public:
+    virtual ~BranchAndBound() = default;
+
+    // Bounds the whole problem, given the total of a known round trip (kInf when none is known);
+    // false when no round trip can exist.
+    virtual bool Prepare(std::int64_t upperBound) = 0;
+    // Lower bound of the problem as it stands (valid after Prepare and each Fix).
+    [[nodiscard]] virtual std::int64_t Bound() const = 0;
+    // Makes the road from a to b a leg of every round trip searched; false when that leaves
+    // none. Every Fix, successful or not, is undone by one Unfix.
+    virtual bool Fix(int a, int b) = 0;
+    virtual void Unfix() = 0;
+    // Searches round trips with total <= limit. With firstOnly, ends at the first one found;
+    // otherwise keeps lowering the limit below each one found and returns the last (the best).
+    virtual TourResult Search(std::int64_t limit, bool firstOnly) = 0;
+};
+
+}  // namespace salesman::detail

@@ -1,0 +1,231 @@
+#include "FastSearch.h"
+
+#include <algorithm>
+
+#include "AssignmentSearch.h"
+#include "HeldKarp.h"
+#include "OneTreeSearch.h"
+#include "SearchCore.h"
+#include "TourHeuristic.h"
+
+namespace salesman {
+namespace detail {
+
+Costs MakeCosts(const LegMatrix& legs) {
+    Costs costs;
+    costs.n = legs.Size();
+    const auto n = static_cast<std::size_t>(costs.n);
+    costs.c.assign(n * n, kInf);
+    costs.symmetric = true;
+    for (int i = 0; i < costs.n; ++i) {
+        for (int j = 0; j < costs.n; ++j) {
+            if (i == j) continue;
+            const std::int32_t leg = legs.At(i + 1, j + 1);
+            if (leg != LegMatrix::kNoRoad) {
+                costs.c[static_cast<std::size_t>(i) * n + static_cast<std::size_t>(j)] = leg;
+            }
+            if (leg != legs.At(j + 1, i + 1)) costs.symmetric = false;
+        }
+    }
+    return costs;
+}
+
+std::int64_t TourCost(const Costs& costs, const std::vector<int>& tour) {
+    std::int64_t total = 0;
+    for (std::size_t k = 0; k < tour.size(); ++k) {
+        const std::int64_t leg = costs.At(tour[k], tour[(k + 1) % tour.size()]);
+        if (leg >= kInf) return kInf;  // negative legs must not pull it back below
+        total += leg;
+    }
+    return total;
+}
+
+SearchContext::SearchContext(SearchControl& control)
+    : control_(control), start_(std::chrono::steady_clock::now()), lastReport_(start_) {
+    control_.nodes = 0;
+    control_.boundKnown = false;
+    control_.lowerBound = 0;
+}
+
+bool SearchContext::Stopped() {
+    if (stopped_) return true;
+    if (control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed)) {
+        stopped_ = true;
+    } else if (control_.timeLimitSeconds > 0.0 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() >=
+                   control_.timeLimitSeconds) {
+        stopped_ = true;
+    }
+    return stopped_;
+}
+
+void SearchContext::Improved(std::int64_t total, const std::vector<int>& tour) {
+    if (hasBest_ && (total > bestTotal_ || (total == bestTotal_ && tour >= bestTour_))) return;
+    hasBest_ = true;
+    bestTotal_ = total;
+    bestTour_ = tour;
+    Report();
+}
+
+void SearchContext::Bound(std::int64_t lowerBound) {
+    control_.boundKnown = true;
+    control_.lowerBound = lowerBound;
+}
+
+void SearchContext::Tick() {
+    if ((++ticks_ & 0xff) != 0 || !control_.onProgress) return;
+    if (std::chrono::steady_clock::now() - lastReport_ >= std::chrono::milliseconds(500)) Report();
+}
+
+void SearchContext::Report() {
+    if (!control_.onProgress) return;
+    lastReport_ = std::chrono::steady_clock::now();
+    SearchProgress progress;
+    progress.found = hasBest_;
+    progress.bestTotal = bestTotal_;
+    for (const int t : bestTour_) progress.bestTowns.push_back(t + 1);
+    progress.boundKnown = control_.boundKnown;
+    progress.lowerBound = control_.lowerBound;
+    progress.nodes = control_.nodes;
+    progress.seconds = std::chrono::duration<double>(lastReport_ - start_).count();
+    control_.onProgress(progress);
+}
+
+namespace {
+
+// Every town can reach every other one by roads; otherwise there is no round trip at all.
+bool StronglyConnected(const Costs& costs) {
+    const int n = costs.n;
+    for (const bool forward : {true, false}) {
+        std::vector<char> seen(static_cast<std::size_t>(n), 0);
+        std::vector<int> stack{0};
+        seen[0] = 1;
+        int count = 1;
+        while (!stack.empty()) {
+            const int t = stack.back();
+            stack.pop_back();
+            for (int j = 0; j < n; ++j) {
+                if (seen[static_cast<std::size_t>(j)] != 0) continue;
+                if (!(forward ? costs.Road(t, j) : costs.Road(j, t))) continue;
+                seen[static_cast<std::size_t>(j)] = 1;
+                ++count;
+                stack.push_back(j);
+            }
+        }
+        if (count != n) return false;
+    }
+    return true;
+}
+
+RoundTrip Answer(bool found, std::int64_t total, const std::vector<int>& tour, bool stopped) {
+    RoundTrip trip;
+    trip.found = found;
+    trip.stopped = stopped;
+    if (found) {
+        trip.total = total;
+        for (const int t : tour) trip.towns.push_back(t + 1);
+    }
+    return trip;
+}
+
+RoundTrip Interrupted(const SearchContext& context) {
+    return Answer(context.HasBest(), context.BestTotal(), context.BestTour(), true);
+}
+
+// The optimum is known (a round trip of that total is at hand); walks down in the order of the
+// enumeration and, at each position, takes the first town that still allows a round trip of
+// that total. Prefixes whose bound equals the optimum are searched, never pruned.
+RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
+                       std::int64_t optimum, std::vector<int> tour) {
+    const int n = costs.n;
+    std::vector<char> used(static_cast<std::size_t>(n), 0);
+    used[0] = 1;
+    for (int k = 1; k < n; ++k) {
+        const int last = tour[static_cast<std::size_t>(k - 1)];
+        const int known = tour[static_cast<std::size_t>(k)];
+        for (int c = 1; c < n; ++c) {
+            if (used[static_cast<std::size_t>(c)] != 0 || !costs.Road(last, c)) continue;
+            if (c == known) {
+                search.Fix(last, c);
+                break;
+            }
+            if (!search.Fix(last, c) || search.Bound() > optimum) {
+                search.Unfix();
+                continue;
+            }
+            const TourResult found = search.Search(optimum, true);
+            if (found.stopped) return Interrupted(context);
+            if (found.found) {
+                tour = found.tour;
+                break;
+            }
+            search.Unfix();
+        }
+        used[static_cast<std::size_t>(tour[static_cast<std::size_t>(k)])] = 1;
+    }
+    return Answer(true, optimum, tour, false);
+}
+
+RoundTrip BranchAndBoundSearch(const Costs& costs, SearchContext& context) {
+    const int n = costs.n;
+    const TourResult first = HeuristicTour(costs, context, n <= 200 ? 200 : 50);
+    if (context.Stopped()) return Interrupted(context);
+    if (first.found) context.Improved(first.total, first.tour);
+    std::unique_ptr<BranchAndBound> search =
+        costs.symmetric ? MakeOneTreeSearch(costs, context) : MakeAssignmentSearch(costs, context);
+    if (!search->Prepare(first.found ? first.total : kInf)) {
+        if (context.Stopped()) return Interrupted(context);
+        return RoundTrip{};
+    }
+    context.Bound(search->Bound());
+    TourResult best = first;
+    if (!first.found || search->Bound() < first.total) {
+        const TourResult better = search->Search(first.found ? first.total - 1 : kInf - 1, false);
+        if (better.stopped) return Interrupted(context);
+        if (better.found) best = better;
+    }
+    if (!best.found) return RoundTrip{};
+    context.Bound(best.total);
+    return FirstInOrder(costs, *search, context, best.total, best.tour);
+}
+
+}  // namespace
+}  // namespace detail
+
+RoundTrip FindShortestRoundTrip(const LegMatrix& legs, SearchControl& control) {
+    using namespace detail;
+    SearchContext context(control);
+    const int n = legs.Size();
+    RoundTrip trip;
+    if (n <= 0) return trip;
+    if (n <= 2) {
+        // One town closes on its diagonal; two towns have the single round trip 1, 2.
+        const bool found = n == 1 ? legs.HasRoad(1, 1) : legs.HasRoad(1, 2) && legs.HasRoad(2, 1);
+        if (!found) return trip;
+        trip.found = true;
+        trip.total =
+            n == 1 ? legs.At(1, 1) : std::int64_t{legs.At(1, 2)} + std::int64_t{legs.At(2, 1)};
+        trip.towns = n == 1 ? std::vector<int>{1} : std::vector<int>{1, 2};
+        control.boundKnown = true;
+        control.lowerBound = trip.total;
+        return trip;
+    }
+    const Costs costs = MakeCosts(legs);
+    if (!StronglyConnected(costs)) return trip;
+    bool dynamic = control.method == SearchMethod::kHeldKarp;
+    if (control.method == SearchMethod::kAuto) dynamic = n <= (costs.symmetric ? 13 : 17);
+    if (dynamic && n <= kHeldKarpMaxTowns) {
+        const TourResult result = HeldKarpSearch(costs, context);
+        if (result.stopped) return Interrupted(context);
+        if (result.found) context.Bound(result.total);
+        return Answer(result.found, result.total, result.tour, false);
+    }
+    return BranchAndBoundSearch(costs, context);
+}
+
+RoundTrip FindShortestRoundTrip(const LegMatrix& legs) {
+    SearchControl control;
+    return FindShortestRoundTrip(legs, control);
+}
+
+}  // namespace salesman

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "SearchCore.h"
+
+namespace salesman::detail {
+
+inline constexpr int kHeldKarpMaxTowns = 20;  // 2^19 subsets x 19 ends x 8 bytes = 80 MB
+
+struct TourResult {
+    bool found = false;
+    bool stopped = false;
+    std::int64_t total = 0;
+    std::vector<int> tour;  // 0-based, starts at town 0
+};
+
+// Dynamic programming over subsets for 3 <= n <= kHeldKarpMaxTowns: the cost to finish from
+// every (visited set, last town), then the first optimal next town at every step, which gives
+// the lexicographically first shortest round trip directly. Lengths of any sign.
+TourResult HeldKarpSearch(const Costs& costs, SearchContext& context);
+
+}  // namespace salesman::detail

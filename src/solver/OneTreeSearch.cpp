@@ -1,0 +1,435 @@
+#include "OneTreeSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace salesman::detail {
+namespace {
+
+inline std::size_t Idx(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+enum : char { kFree = 0, kFixed = 1, kOut = 2 };
+
+struct Tree {
+    bool feasible = false;
+    double value = 0.0;  // Lagrangian bound at the penalties used
+    std::vector<int> degree;
+    std::vector<int> parent;      // tree road of every town but 0 and 1, -1 for town 1
+    int first = -1, second = -1;  // the two roads of town 0
+};
+
+class OneTreeSearch final : public BranchAndBound {
+public:
+    OneTreeSearch(const Costs& costs, SearchContext& context)
+        : costs_(costs),
+          context_(context),
+          n_(costs.n),
+          status_(Idx(n_) * Idx(n_), kFree),
+          fixedCount_(Idx(n_), 0),
+          fixedNbr_(Idx(n_) * 2, -1),
+          pi_(Idx(n_), 0.0),
+          key_(Idx(n_)),
+          keyFixed_(Idx(n_)),
+          from_(Idx(n_)),
+          inTree_(Idx(n_)) {
+        for (int i = 0; i < n_; ++i) {
+            for (int j = 0; j < n_; ++j) {
+                if (i == j || !costs_.Road(i, j)) status_[Idx(i) * Idx(n_) + Idx(j)] = kOut;
+            }
+        }
+    }
+
+    bool Prepare(std::int64_t upperBound) override {
+        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::max(300, 12 * n_), 2.0,
+                                   std::numeric_limits<std::int64_t>::max());
+        bound_ = root.feasible ? Ceil(root.bound) : kInf;
+        return root.feasible;
+    }
+
+    [[nodiscard]] std::int64_t Bound() const override { return bound_; }
+
+    bool Fix(int a, int b) override {
+        marks_.push_back(log_.size());
+        if (a == 0) prefixFirst_ = b;
+        return Force(a, b);
+    }
+
+    void Unfix() override {
+        Undo(marks_.back());
+        marks_.pop_back();
+        if (fixedCount_[0] == 0) prefixFirst_ = -1;
+    }
+
+    TourResult Search(std::int64_t limit, bool firstOnly) override {
+        result_ = TourResult{};
+        limit_ = limit;
+        firstOnly_ = firstOnly;
+        done_ = false;
+        Node(pi_, std::max(60, n_), 1.0);
+        if (stopped_) result_.stopped = true;
+        return result_;
+    }
+
+private:
+    struct Ascent {
+        bool feasible = false;
+        bool tour = false;
+        double bound = 0.0;
+        Tree tree;  // at the best penalties
+    };
+
+    char& Status(int i, int j) { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
+    [[nodiscard]] char StatusOf(int i, int j) const { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
+
+    [[nodiscard]] double Slack(std::int64_t limit) const {
+        return 1e-7 * std::max(1.0, std::fabs(static_cast<double>(limit)));
+    }
+    [[nodiscard]] std::int64_t Ceil(double bound) const {
+        return static_cast<std::int64_t>(
+            std::ceil(bound - Slack(static_cast<std::int64_t>(bound))));
+    }
+    // The value the subgradient steps aim at: one above the largest total still wanted.
+    [[nodiscard]] static double Target(std::int64_t limit) {
+        return limit >= kInf / 2 ? 0.0 : static_cast<double>(limit) + 1.0;
+    }
+
+    void SetStatus(int a, int b, char value) {
+        const char old = Status(a, b);
+        log_.push_back({a, b, old});
+        Status(a, b) = value;
+        Status(b, a) = value;
+        if (value == kFixed) {
+            fixedNbr_[Idx(a) * 2 + Idx(fixedCount_[Idx(a)]++)] = b;
+            fixedNbr_[Idx(b) * 2 + Idx(fixedCount_[Idx(b)]++)] = a;
+        }
+    }
+
+    void Undo(std::size_t mark) {
+        while (log_.size() > mark) {
+            const Change change = log_.back();
+            log_.pop_back();
+            if (Status(change.a, change.b) == kFixed) {
+                --fixedCount_[Idx(change.a)];
+                --fixedCount_[Idx(change.b)];
+            }
+            Status(change.a, change.b) = change.old;
+            Status(change.b, change.a) = change.old;
+        }
+    }
+
+    bool Exclude(int a, int b) {
+        const char s = Status(a, b);
+        if (s == kFixed) return false;
+        if (s == kFree) SetStatus(a, b, kOut);
+        return true;
+    }
+
+    // The far end of the chain of fixed roads that ends at town a, and its number of roads.
+    int ChainEnd(int a, int& roads) const {
+        roads = 0;
+        int previous = -1;
+        int town = a;
+        while (true) {
+            int next = -1;
+            for (int k = 0; k < fixedCount_[Idx(town)]; ++k) {
+                const int other = fixedNbr_[Idx(town) * 2 + Idx(k)];
+                if (other != previous) next = other;
+            }
+            if (next < 0 || next == a) return town;
+            previous = town;
+            town = next;
+            ++roads;
+        }
+    }
+
+    bool Saturate(int town) {
+        if (fixedCount_[Idx(town)] < 2) return true;
+        for (int j = 0; j < n_; ++j) {
+            if (StatusOf(town, j) == kFree) SetStatus(town, j, kOut);
+        }
+        return true;
+    }
+
+    // Makes the road a-b part of every round trip and draws the consequences: a town with two
+    // fixed roads loses its others, and the road closing a chain of fixed roads early goes.
+    bool Force(int a, int b) {
+        const char s = Status(a, b);
+        if (s == kFixed) return true;
+        if (s == kOut) return false;
+        if (fixedCount_[Idx(a)] == 2 || fixedCount_[Idx(b)] == 2) return false;
+        int roadsA = 0;
+        int roadsB = 0;
+        const int endA = ChainEnd(a, roadsA);
+        const int endB = ChainEnd(b, roadsB);
+        if (endA == b) {  // closes a cycle
+            if (roadsA + 1 != n_) return false;
+            SetStatus(a, b, kFixed);
+            return true;
+        }
+        SetStatus(a, b, kFixed);
+        Saturate(a);
+        Saturate(b);
+        const int roads = roadsA + roadsB + 1;
+        if (roads >= 2 && roads < n_ - 1) {  // one road has no closing road of its own
+            if (!Exclude(endA, endB)) return false;
+        }
+        return true;
+    }
+
+    // The minimum 1-tree for the penalties pi, fixed roads always in, excluded roads never.
+    void OneTree(const std::vector<double>& pi, Tree& tree) {
+        tree.feasible = false;
+        tree.degree.assign(Idx(n_), 0);
+        tree.parent.assign(Idx(n_), -1);
+        const double inf = std::numeric_limits<double>::infinity();
+        double total = 0.0;
+        if (n_ >= 3) {
+            std::fill(key_.begin(), key_.end(), inf);
+            std::fill(keyFixed_.begin(), keyFixed_.end(), 0);
+            std::fill(inTree_.begin(), inTree_.end(), 0);
+            int last = 1;
+            inTree_[1] = 1;
+            for (int added = 1; added < n_ - 1; ++added) {
+                const double pl = pi[Idx(last)];
+                const std::int64_t* row = &costs_.c[Idx(last) * Idx(n_)];
+                const char* st = &status_[Idx(last) * Idx(n_)];
+                int pick = -1;
+                for (int v = 2; v < n_; ++v) {
+                    if (inTree_[Idx(v)] != 0) continue;
+                    if (st[v] != kOut) {
+                        const char fixed = st[v] == kFixed ? 1 : 0;
+                        const double w = static_cast<double>(row[v]) + pl + pi[Idx(v)];
+                        if (fixed > keyFixed_[Idx(v)] ||
+                            (fixed == keyFixed_[Idx(v)] && w < key_[Idx(v)])) {
+                            key_[Idx(v)] = w;
+                            keyFixed_[Idx(v)] = fixed;
+                            from_[Idx(v)] = last;
+                        }
+                    }
+                    if (pick < 0 || keyFixed_[Idx(v)] > keyFixed_[Idx(pick)] ||
+                        (keyFixed_[Idx(v)] == keyFixed_[Idx(pick)] &&
+                         key_[Idx(v)] < key_[Idx(pick)])) {
+                        pick = v;
+                    }
+                }
+                if (pick < 0 || key_[Idx(pick)] == inf) return;
+                inTree_[Idx(pick)] = 1;
+                total += key_[Idx(pick)];
+                tree.parent[Idx(pick)] = from_[Idx(pick)];
+                ++tree.degree[Idx(pick)];
+                ++tree.degree[Idx(from_[Idx(pick)])];
+                last = pick;
+            }
+        }
+        // Town 0: its fixed roads, then the cheapest free ones.
+        int chosen[2] = {-1, -1};
+        int count = 0;
+        for (int k = 0; k < fixedCount_[0]; ++k) chosen[count++] = fixedNbr_[Idx(k)];
+        while (count < 2) {
+            int best = -1;
+            double bestW = inf;
+            for (int v = 1; v < n_; ++v) {
+                if (StatusOf(0, v) != kFree || v == chosen[0]) continue;
+                const double w = static_cast<double>(costs_.At(0, v)) + pi[Idx(v)];
+                if (w < bestW) {
+                    bestW = w;
+                    best = v;
+                }
+            }
+            if (best < 0) return;
+            chosen[count++] = best;
+        }
+        if (n_ == 2 && chosen[0] == chosen[1]) return;
+        for (const int v : chosen) {
+            total += static_cast<double>(costs_.At(0, v)) + pi[0] + pi[Idx(v)];
+            ++tree.degree[Idx(v)];
+        }
+        tree.degree[0] = 2;
+        tree.first = chosen[0];
+        tree.second = chosen[1];
+        double sumPi = 0.0;
+        for (const double p : pi) sumPi += p;
+        tree.value = total - 2.0 * sumPi;
+        tree.feasible = true;
+    }
+
+    // Subgradient ascent on the penalties; stops early once the bound passes cutoff or the
+    // tree is a round trip. pi ends at the best penalties found.
+    Ascent Ascend(std::vector<double>& pi, double target, int iterations, double step,
+                  std::int64_t cutoff) {
+        Ascent best;
+        best.bound = -std::numeric_limits<double>::infinity();
+        std::vector<double> bestPi = pi;
+        Tree tree;
+        int stale = 0;
+        const int patience = std::max(10, iterations / 10);
+        for (int it = 0; it < iterations; ++it) {
+            OneTree(pi, tree);
+            if (!tree.feasible) {
+                best.feasible = false;
+                return best;
+            }
+            best.feasible = true;
+            if (tree.value > best.bound) {
+                best.bound = tree.value;
+                best.tree = tree;
+                bestPi = pi;
+                stale = 0;
+            } else if (++stale >= patience) {
+                step *= 0.5;
+                stale = 0;
+                if (step < 1e-4) break;
+            }
+            long norm = 0;
+            for (const int d : tree.degree) norm += static_cast<long>((d - 2) * (d - 2));
+            if (norm == 0) {  // the tree is a round trip, the best one under these roads
+                best.tour = true;
+                best.bound = tree.value;
+                best.tree = tree;
+                bestPi = pi;
+                break;
+            }
+            if (cutoff != std::numeric_limits<std::int64_t>::max() &&
+                best.bound > static_cast<double>(cutoff) + Slack(cutoff)) {
+                break;
+            }
+            const double gap = std::max(target - tree.value, 1e-3 * std::fabs(tree.value) + 1.0);
+            const double t = step * gap / static_cast<double>(norm);
+            for (int i = 0; i < n_; ++i) {
+                pi[Idx(i)] += t * static_cast<double>(tree.degree[Idx(i)] - 2);
+            }
+        }
+        pi = bestPi;
+        return best;
+    }
+
+    void Node(const std::vector<double>& parentPi, int iterations, double step) {
+        context_.CountNode();
+        if (context_.Stopped()) {
+            stopped_ = true;
+            done_ = true;
+            return;
+        }
+        context_.Tick();
+        std::vector<double> pi = parentPi;
+        const Ascent ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
+        if (!ascent.feasible) return;
+        if (ascent.bound > static_cast<double>(limit_) + Slack(limit_)) return;
+        const Tree& tree = ascent.tree;
+        if (ascent.tour) {
+            Found(tree);
+            return;
+        }
+        // Branch at the town of highest degree, on its two cheapest free tree roads.
+        int town = -1;
+        for (int v = 1; v < n_; ++v) {
+            if (tree.degree[Idx(v)] > 2 &&
+                (town < 0 || tree.degree[Idx(v)] > tree.degree[Idx(town)])) {
+                town = v;
+            }
+        }
+        std::vector<int> roads;  // tree neighbours of town joined by free roads
+        for (int v = 0; v < n_; ++v) {
+            if (v == town || StatusOf(town, v) != kFree) continue;
+            const bool inTree =
+                tree.parent[Idx(v)] == town || tree.parent[Idx(town)] == v ||
+                (town != 0 && v == 0 && (tree.first == town || tree.second == town));
+            if (inTree) roads.push_back(v);
+        }
+        std::sort(roads.begin(), roads.end(), [&](int a, int b) {
+            return static_cast<double>(costs_.At(town, a)) + pi[Idx(a)] <
+                   static_cast<double>(costs_.At(town, b)) + pi[Idx(b)];
+        });
+        if (roads.size() < 2) return;  // cannot happen with a degree above two
+        const int e1 = roads[0];
+        const int e2 = roads[1];
+        const int childIterations = std::max(30, n_ / 2);
+        const std::size_t mark = log_.size();
+        if (Exclude(town, e1)) Node(pi, childIterations, 0.5);
+        Undo(mark);
+        if (done_) return;
+        if (Force(town, e1)) {
+            if (fixedCount_[Idx(town)] < 2) {
+                const std::size_t inner = log_.size();
+                if (Exclude(town, e2)) Node(pi, childIterations, 0.5);
+                Undo(inner);
+                if (!done_ && Force(town, e2)) Node(pi, childIterations, 0.5);
+            } else {
+                Node(pi, childIterations, 0.5);
+            }
+        }
+        Undo(mark);
+    }
+
+    void Found(const Tree& tree) {
+        // Neighbours of every town in the round trip the tree has become.
+        std::vector<int> a(Idx(n_), -1);
+        std::vector<int> b(Idx(n_), -1);
+        auto link = [&](int x, int y) {
+            (a[Idx(x)] < 0 ? a[Idx(x)] : b[Idx(x)]) = y;
+            (a[Idx(y)] < 0 ? a[Idx(y)] : b[Idx(y)]) = x;
+        };
+        for (int v = 2; v < n_; ++v) link(v, tree.parent[Idx(v)]);
+        link(0, tree.first);
+        link(0, tree.second);
+        std::vector<int> tour{0};
+        int previous = 0;
+        int town = prefixFirst_ >= 0 ? prefixFirst_ : std::min(tree.first, tree.second);
+        while (town != 0) {
+            tour.push_back(town);
+            const int next = a[Idx(town)] == previous ? b[Idx(town)] : a[Idx(town)];
+            previous = town;
+            town = next;
+        }
+        const std::int64_t total = TourCost(costs_, tour);
+        if (total > limit_) return;
+        result_.found = true;
+        result_.total = total;
+        result_.tour = tour;
+        context_.Improved(total, tour);
+        if (firstOnly_) {
+            done_ = true;
+        } else {
+            limit_ = total - 1;
+        }
+    }
+
+    struct Change {
+        int a;
+        int b;
+        char old;
+    };
+
+    const Costs& costs_;
+    SearchContext& context_;
+    int n_;
+    std::vector<char> status_;
+    std::vector<int> fixedCount_;
+    std::vector<int> fixedNbr_;
+    std::vector<double> pi_;
+    std::vector<double> key_;
+    std::vector<char> keyFixed_;
+    std::vector<int> from_;
+    std::vector<char> inTree_;
+    std::vector<Change> log_;
+    std::vector<std::size_t> marks_;
+    std::int64_t bound_ = 0;
+    int prefixFirst_ = -1;
+    TourResult result_;
+    std::int64_t limit_ = 0;
+    bool firstOnly_ = false;
+    bool done_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context) {
+    return std::make_unique<OneTreeSearch>(costs, context);
+}
+
+}  // namespace salesman::detail

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "BranchAndBound.h"
+
+namespace salesman::detail {
+
+// Branch and bound for symmetric tables: the Held-Karp 1-tree bound (town 0 joined to a minimum
+// spanning tree of the others by two roads) raised by subgradient steps on town penalties
+// (Volgenant and Jonker), with branching at a town of degree above two: exclude its first tree
+// road; fix it and exclude the second; fix both.
+std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context);
+
+}  // namespace salesman::detail

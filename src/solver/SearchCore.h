@@ -1,0 +1,74 @@
+#pragma once
+
+// Shared pieces of the fast exact search: the working cost matrix (0-based, missing roads as a
+// huge cost), the stop check and the progress reporting.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "FastSearch.h"
+#include "RoundTrip.h"
+
+namespace salesman::detail {
+
+// Cost of a missing road. A tour total stays below 2^42 (1000 legs of at most 2^32 in
+// magnitude), so any tour that needs a missing road costs more than every real round trip,
+// and 1000 of them still fit into 64 bits.
+inline constexpr std::int64_t kInf = std::int64_t{1} << 50;
+
+struct Costs {
+    int n = 0;
+    std::vector<std::int64_t> c;  // row-major, c[i * n + j]; the diagonal is kInf
+    bool symmetric = false;
+
+    [[nodiscard]] std::int64_t At(int i, int j) const {
+        return c[static_cast<std::size_t>(i) * static_cast<std::size_t>(n) +
+                 static_cast<std::size_t>(j)];
+    }
+    [[nodiscard]] bool Road(int i, int j) const { return At(i, j) < kInf; }
+};
+
+// Costs of the legs between different towns; the diagonal is never part of a round trip of
+// two or more towns.
+Costs MakeCosts(const LegMatrix& legs);
+
+// Total of a closed tour (0-based towns); kInf or more when it uses a missing road.
+std::int64_t TourCost(const Costs& costs, const std::vector<int>& tour);
+
+// The stop flag, the time limit, the node count and the progress callback, in one place.
+class SearchContext {
+public:
+    explicit SearchContext(SearchControl& control);
+
+    // True once the search must end; cheap enough to call at every node.
+    bool Stopped();
+    void CountNode() { ++control_.nodes; }
+    [[nodiscard]] std::uint64_t Nodes() const { return control_.nodes; }
+
+    // A better round trip (0-based towns) was found.
+    void Improved(std::int64_t total, const std::vector<int>& tour);
+    void Bound(std::int64_t lowerBound);
+    // Calls the callback now and then while the search is busy.
+    void Tick();
+
+    [[nodiscard]] bool HasBest() const { return hasBest_; }
+    [[nodiscard]] std::int64_t BestTotal() const { return bestTotal_; }
+    [[nodiscard]] const std::vector<int>& BestTour() const { return bestTour_; }
+
+private:
+    void Report();
+
+    SearchControl& control_;
+    bool stopped_ = false;
+    bool hasBest_ = false;
+    std::int64_t bestTotal_ = 0;
+    std::vector<int> bestTour_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastReport_;
+    std::uint32_t ticks_ = 0;
+};
+
+}  // namespace salesman::detail

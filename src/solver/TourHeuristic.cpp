@@ -1,0 +1,193 @@
+#include "TourHeuristic.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <random>
+
+namespace salesman::detail {
+namespace {
+
+constexpr int kNeighbours = 10;
+
+class LocalSearch {
+public:
+    explicit LocalSearch(const Costs& costs) : costs_(costs), n_(costs.n) {
+        const int k = std::min(kNeighbours, n_ - 1);
+        outNbr_.resize(static_cast<std::size_t>(n_));
+        inNbr_.resize(static_cast<std::size_t>(n_));
+        std::vector<int> order(static_cast<std::size_t>(n_));
+        for (int i = 0; i < n_; ++i) {
+            order.resize(Idx(n_));
+            std::iota(order.begin(), order.end(), 0);
+            order.erase(order.begin() + i);
+            std::partial_sort(order.begin(), order.begin() + k, order.end(),
+                              [&](int a, int b) { return costs_.At(i, a) < costs_.At(i, b); });
+            outNbr_[Idx(i)].assign(order.begin(), order.begin() + k);
+            order.resize(Idx(n_));
+            std::iota(order.begin(), order.end(), 0);
+            order.erase(order.begin() + i);
+            std::partial_sort(order.begin(), order.begin() + k, order.end(),
+                              [&](int a, int b) { return costs_.At(a, i) < costs_.At(b, i); });
+            inNbr_[Idx(i)].assign(order.begin(), order.begin() + k);
+        }
+        pos_.resize(static_cast<std::size_t>(n_));
+    }
+
+    void Improve(std::vector<int>& tour) {
+        tour_.swap(tour);
+        Positions();
+        bool improved = true;
+        while (improved) {
+            improved = false;
+            if (costs_.symmetric && TwoOpt()) improved = true;
+            if (OrOpt()) improved = true;
+        }
+        tour_.swap(tour);
+    }
+
+private:
+    static std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
+    int At(int p) const { return tour_[Idx(((p % n_) + n_) % n_)]; }
+    std::int64_t C(int a, int b) const { return costs_.At(a, b); }
+    void Positions() {
+        for (int p = 0; p < n_; ++p) pos_[Idx(tour_[Idx(p)])] = p;
+    }
+
+    bool TwoOpt() {
+        bool any = false;
+        for (int i = 0; i < n_; ++i) {
+            const int a = At(i);
+            const int b = At(i + 1);
+            for (const int c : outNbr_[Idx(a)]) {
+                if (C(a, c) >= C(a, b)) break;
+                const int j = pos_[Idx(c)];
+                const int d = At(j + 1);
+                if (c == b || d == a) continue;
+                const std::int64_t delta = C(a, c) + C(b, d) - C(a, b) - C(c, d);
+                if (delta < 0) {
+                    // Reverse the stretch b..c (positions i+1..j, cyclically).
+                    int from = i + 1;
+                    int to = j < from ? j + n_ : j;
+                    while (from < to) {
+                        std::swap(tour_[Idx(from % n_)], tour_[Idx(to % n_)]);
+                        ++from;
+                        --to;
+                    }
+                    Positions();
+                    any = true;
+                    break;
+                }
+            }
+        }
+        return any;
+    }
+
+    // Moves a stretch of 1..3 towns, kept in its direction, between two other neighbours.
+    bool OrOpt() {
+        bool any = false;
+        for (int len = 1; len <= 3 && len <= n_ - 2; ++len) {
+            for (int i = 0; i < n_; ++i) {
+                const int s = At(i);
+                const int e = At(i + len - 1);
+                const int p = At(i - 1);
+                const int q = At(i + len);
+                const std::int64_t removed = C(p, s) + C(e, q) - C(p, q);
+                if (removed <= 0) continue;
+                int bestA = -1;
+                std::int64_t bestDelta = 0;
+                auto consider = [&](int a) {
+                    const int offset = ((pos_[Idx(a)] - i) % n_ + n_) % n_;
+                    if (offset < len || a == p) return;  // inside the stretch or no move
+                    const int b = At(pos_[Idx(a)] + 1);
+                    const std::int64_t delta = C(a, s) + C(e, b) - C(a, b) - removed;
+                    if (delta < bestDelta) {
+                        bestDelta = delta;
+                        bestA = a;
+                    }
+                };
+                for (const int a : inNbr_[Idx(s)]) consider(a);
+                for (const int b : outNbr_[Idx(e)]) consider(At(pos_[Idx(b)] - 1));
+                if (bestA < 0) continue;
+                std::vector<int> moved;
+                std::vector<int> next;
+                next.reserve(Idx(n_));
+                for (int k = 0; k < len; ++k) moved.push_back(At(i + k));
+                for (int k = 0; k < n_ - len; ++k) {
+                    const int t = At(i + len + k);
+                    next.push_back(t);
+                    if (t == bestA) next.insert(next.end(), moved.begin(), moved.end());
+                }
+                tour_.swap(next);
+                Positions();
+                any = true;
+            }
+        }
+        return any;
+    }
+
+    const Costs& costs_;
+    int n_;
+    std::vector<std::vector<int>> outNbr_;
+    std::vector<std::vector<int>> inNbr_;
+    std::vector<int> tour_;
+    std::vector<int> pos_;
+};
+
+std::vector<int> NearestNeighbour(const Costs& costs) {
+    const int n = costs.n;
+    std::vector<char> used(static_cast<std::size_t>(n), 0);
+    std::vector<int> tour{0};
+    used[0] = 1;
+    int last = 0;
+    for (int step = 1; step < n; ++step) {
+        int next = -1;
+        for (int j = 0; j < n; ++j) {
+            if (used[static_cast<std::size_t>(j)] != 0) continue;
+            if (next < 0 || costs.At(last, j) < costs.At(last, next)) next = j;
+        }
+        used[static_cast<std::size_t>(next)] = 1;
+        tour.push_back(next);
+        last = next;
+    }
+    return tour;
+}
+
+}  // namespace
+
+TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) {
+    const int n = costs.n;
+    LocalSearch search(costs);
+    std::vector<int> best = NearestNeighbour(costs);
+    search.Improve(best);
+    std::int64_t bestCost = TourCost(costs, best);
+    std::mt19937 random(12345);
+    if (n >= 8) {
+        for (int kick = 0; kick < kicks && !context.Stopped(); ++kick) {
+            // Double bridge: cut into A B C D and join as A C B D.
+            std::uniform_int_distribution<int> cut(1, n - 1);
+            int cuts[3] = {cut(random), cut(random), cut(random)};
+            std::sort(cuts, cuts + 3);
+            if (cuts[0] == cuts[1] || cuts[1] == cuts[2]) continue;
+            std::vector<int> tour(best.begin(), best.begin() + cuts[0]);
+            tour.insert(tour.end(), best.begin() + cuts[1], best.begin() + cuts[2]);
+            tour.insert(tour.end(), best.begin() + cuts[0], best.begin() + cuts[1]);
+            tour.insert(tour.end(), best.begin() + cuts[2], best.end());
+            search.Improve(tour);
+            const std::int64_t cost = TourCost(costs, tour);
+            if (cost < bestCost) {
+                bestCost = cost;
+                best.swap(tour);
+            }
+        }
+    }
+    const auto zero = std::find(best.begin(), best.end(), 0);
+    std::rotate(best.begin(), zero, best.end());
+    TourResult result;
+    result.found = bestCost < kInf;
+    result.total = bestCost;
+    result.tour = best;
+    return result;
+}
+
+}  // namespace salesman::detail

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ExhaustiveSearch.h"
+#include "FastSearch.h"
+
+namespace salesman {
+namespace {
+
+constexpr std::int32_t X = LegMatrix::kNoRoad;
+constexpr std::int32_t kMax = 2147483647;
+
+LegMatrix Legs(const std::vector<std::vector<std::int32_t>>& rows) {
+    LegMatrix legs(static_cast<int>(rows.size()));
+    for (std::size_t from = 0; from < rows.size(); ++from) {
+        for (std::size_t to = 0; to < rows.size(); ++to) {
+            legs.Set(static_cast<int>(from) + 1, static_cast<int>(to) + 1, rows[from][to]);
+        }
+    }
+    return legs;
+}
+
+std::string Describe(const LegMatrix& legs) {
+    std::string text = "n=" + std::to_string(legs.Size()) + "\n";
+    for (int a = 1; a <= legs.Size(); ++a) {
+        for (int b = 1; b <= legs.Size(); ++b) text += std::to_string(legs.At(a, b)) + " ";
+        text += "\n";
+    }
+    return text;
+}
+
+std::string Describe(const RoundTrip& trip) {
+    std::string text = trip.found ? "found " + std::to_string(trip.total) + ":" : "none";
+    for (const int t : trip.towns) text += " " + std::to_string(t);
+    return text + (trip.stopped ? " (stopped)" : "");
+}
+
+const SearchMethod kMethods[] = {SearchMethod::kAuto, SearchMethod::kHeldKarp,
+                                 SearchMethod::kBranchAndBound};
+
+void ExpectSameAsReference(const LegMatrix& legs, const std::string& what) {
+    const RoundTrip expected = ExhaustiveSearch(legs);
+    for (const SearchMethod method : kMethods) {
+        SearchControl control;
+        control.method = method;
+        const RoundTrip actual = FindShortestRoundTrip(legs, control);
+        ASSERT_EQ(actual, expected) << what << " method " << static_cast<int>(method) << "\n"
+                                    << Describe(legs) << "expected " << Describe(expected)
+                                    << "\nactual   " << Describe(actual);
+        if (expected.found) {
+            EXPECT_TRUE(control.boundKnown);
+            EXPECT_EQ(control.lowerBound, expected.total) << what;
+        }
+    }
+}
+
+// Small tables where the answer turns on one rule each.
+TEST(FastSearchTest, EdgeCasesGiveTheReferenceAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::int32_t>> rows;
+    };
+    const Case cases[] = {
+        {"no towns", {}},
+        {"one town, diagonal road", {{0}}},
+        {"one town, no diagonal road", {{X}}},
+        {"one town, negative diagonal", {{-7}}},
+        {"two towns", {{X, 4}, {9, X}}},
+        {"two towns, one way only", {{0, 4}, {X, 0}}},
+        {"three towns all ones", {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}}},
+        {"one-way ring 1-3-2", {{0, X, 5}, {7, 0, X}, {X, 3, 0}}},
+        {"no roads", {{X, X, X}, {X, X, X}, {X, X, X}}},
+        {"path without the closing road", {{0, 1, X, X}, {X, 0, 1, X}, {X, X, 0, 1}, {X, X, X, 0}}},
+        {"unreachable town", {{0, 1, 1, X}, {1, 0, 1, X}, {1, 1, 0, X}, {X, X, X, 0}}},
+        {"zeros everywhere", {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+        {"negative lengths", {{0, -5, 3, -2}, {-3, 0, -8, 4}, {6, -4, 0, -9}, {-2, 5, -6, 0}}},
+        {"huge lengths",
+         {{0, kMax, kMax, kMax},
+          {kMax, 0, kMax, kMax},
+          {kMax, kMax, 0, kMax},
+          {kMax, kMax, kMax, 0}}},
+        {"symmetric tie: direction with the lower second town",
+         {{0, 2, 1, 2}, {2, 0, 2, 1}, {1, 2, 0, 2}, {2, 1, 2, 0}}},
+    };
+    for (const Case& c : cases) ExpectSameAsReference(Legs(c.rows), c.what);
+}
+
+struct Family {
+    const char* name;
+    bool symmetric;
+    double missing;  // share of roads left out
+    std::int32_t low;
+    std::int32_t high;
+};
+
+const Family kFamilies[] = {
+    {"asymmetric full", false, 0.0, 0, 100},
+    {"asymmetric sparse", false, 0.5, 0, 100},
+    {"asymmetric ties", false, 0.1, 0, 2},
+    {"asymmetric negative", false, 0.1, -20, 20},
+    {"asymmetric huge", false, 0.1, kMax - 50, kMax},
+    {"symmetric full", true, 0.0, 0, 1000},
+    {"symmetric sparse", true, 0.45, 0, 50},
+    {"symmetric ties", true, 0.0, 0, 1},
+    {"symmetric zeros and negatives", true, 0.2, -3, 3},
+    {"symmetric huge", true, 0.0, kMax - 3, kMax},
+    {"very sparse", false, 0.75, 0, 9},
+};
+
+LegMatrix RandomLegs(std::mt19937_64& random, const Family& family, int n) {
+    LegMatrix legs(n);
+    std::uniform_int_distribution<std::int32_t> length(family.low, family.high);
+    std::bernoulli_distribution missing(family.missing);
+    for (int a = 1; a <= n; ++a) {
+        for (int b = family.symmetric ? a : 1; b <= n; ++b) {
+            const std::int32_t leg = missing(random) ? X : length(random);
+            legs.Set(a, b, leg);
+            if (family.symmetric) legs.Set(b, a, leg);
+        }
+    }
+    return legs;
+}
+
+// Tables per run: many in an optimised build, fewer under the sanitizers; the environment
+// variable SALESMAN_DIFF_TABLES overrides both.
+int TableCount() {
+    if (const char* text = std::getenv("SALESMAN_DIFF_TABLES")) return std::atoi(text);
+#ifdef NDEBUG
+    return 3000;
+#else
+    return 300;
+#endif
+}
+
+void RunDifferential(std::uint64_t seed, int tables) {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<int> size(1, 8);
+    std::uniform_int_distribution<std::size_t> family(0, std::size(kFamilies) - 1);
+    for (int t = 0; t < tables; ++t) {
+        const Family& f = kFamilies[family(random)];
+        // Nine and ten towns cost the reference up to 10! routes, so they come rarely and
+        // ten only in sparse tables.
+        int n = size(random);
+        if (t % 20 == 0) n = 9;
+        if (t % 40 == 0 && f.missing >= 0.45) n = 10;
+        const LegMatrix legs = RandomLegs(random, f, n);
+        ExpectSameAsReference(legs, std::string(f.name) + " table " + std::to_string(t) + " seed " +
+                                        std::to_string(seed));
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+TEST(FastSearchTest, RandomTablesGiveTheReferenceAnswer) {
+    RunDifferential(20261215, TableCount());
+}
+
+// A longer run with a fresh seed, only when asked for: SALESMAN_DIFF_FREE_SEED=1.
+TEST(FastSearchTest, RandomTablesWithAFreeSeed) {
+    if (std::getenv("SALESMAN_DIFF_FREE_SEED") == nullptr) {
+        GTEST_SKIP() << "set SALESMAN_DIFF_FREE_SEED=1 (and SALESMAN_DIFF_TABLES) to run";
+    }
+    const std::uint64_t seed = std::random_device{}();
+    std::cout << "free seed " << seed << "\n";
+    RunDifferential(seed, TableCount());
+}
+
+LegMatrix RandomFull(int n, std::uint64_t seed, bool symmetric) {
+    std::mt19937_64 random(seed);
+    const Family family{"", symmetric, 0.0, 0, 1000};
+    return RandomLegs(random, family, n);
+}
+
+TEST(FastSearchTest, StopFlagEndsTheSearchWithTheBestSoFar) {
+    const LegMatrix legs = RandomFull(60, 7, false);
+    std::atomic<bool> stop{true};
+    SearchControl control;
+    control.stop = &stop;
+    const RoundTrip trip = FindShortestRoundTrip(legs, control);
+    EXPECT_TRUE(trip.stopped);
+    if (trip.found) {
+        ASSERT_EQ(trip.towns.size(), 60U);
+        std::int64_t total = 0;
+        for (std::size_t k = 0; k < 60; ++k)
+            total += legs.At(trip.towns[k], trip.towns[(k + 1) % 60]);
+        EXPECT_EQ(total, trip.total);
+    }
+}
+
+TEST(FastSearchTest, ProgressReportsRoundTripsThatAddUpAndEndsProven) {
+    for (const bool symmetric : {false, true}) {
+        const LegMatrix legs = RandomFull(30, 11, symmetric);
+        SearchControl control;
+        int reports = 0;
+        control.onProgress = [&](const SearchProgress& progress) {
+            ++reports;
+            if (!progress.found) return;
+            std::int64_t total = 0;
+            const auto n = progress.bestTowns.size();
+            ASSERT_EQ(n, 30U);
+            for (std::size_t k = 0; k < n; ++k) {
+                total += legs.At(progress.bestTowns[k], progress.bestTowns[(k + 1) % n]);
+            }
+            EXPECT_EQ(total, progress.bestTotal);
+            if (progress.boundKnown) {
+                EXPECT_LE(progress.lowerBound, progress.bestTotal);
+            }
+        };
+        const RoundTrip trip = FindShortestRoundTrip(legs, control);
+        EXPECT_TRUE(trip.found);
+        EXPECT_FALSE(trip.stopped);
+        EXPECT_GT(reports, 0);
+        EXPECT_EQ(control.lowerBound, trip.total);
+        EXPECT_GT(control.nodes, 0U);
+    }
+}
+
+}  // namespace
+}  // namespace salesman
