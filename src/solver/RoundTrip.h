@@ -35,9 +35,9 @@ private:
 // the enumeration order (start towns ascending, then each next town ascending).
 struct RoundTrip {
     bool found = false;
-    std::int64_t total = 0;   // summed in 64 bits: 1000 legs of 2^31 - 1 do not wrap
-    std::vector<int> towns;   // visiting order, town numbers 1..n, start not repeated
-    bool stopped = false;     // the search was told to stop before it ended; found is false
+    std::int64_t total = 0;  // summed in 64 bits: 1000 legs of 2^31 - 1 do not wrap
+    std::vector<int> towns;  // visiting order, town numbers 1..n, start not repeated
+    bool stopped = false;    // the search was told to stop before it ended; found is false
 
     friend bool operator==(const RoundTrip&, const RoundTrip&) = default;
 };
