@@ -1,7 +1,111 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
 
+class QAction;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace salesman::ui {
+class DistanceGrid;
+
+// What the close handler decides: stay open (caNone), or let the window close.
+enum class TCloseAction { caNone, caHide, caFree };
+}  // namespace salesman::ui
+
+// The main window: the menu, the toolbar, the distance table and the status bar. Its
+// handlers connect the menu commands and the grid's events to the plain operations.
 class TForm1 : public QMainWindow {
     Q_OBJECT
+
+public:
+    // Builds the window, then runs FormCreate (which asks for the town count).
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    QMenuBar* MainMenu1;
+    QMenu* N1;
+    QMenu* N2;
+    QMenu* N3;
+    QAction* N4;
+    QAction* N5;
+    QAction* N6;
+    QAction* N7;
+    QMenu* N8;
+    QAction* N9;
+    QAction* N10;
+    QAction* N11;
+    QAction* N12;
+    QAction* N13;
+    QAction* N14;
+    QAction* N15;
+    QAction* N16;
+    salesman::ui::DistanceGrid* DataGrid;
+    QStatusBar* StatusBar1;
+    QToolBar* ToolBar1;
+    QToolButton* ToolButton1;
+    QToolButton* ToolButton2;
+    QToolButton* ToolButton3;
+    QWidget* ToolButton4;
+    QToolButton* ToolButton5;
+    QWidget* ToolButton6;
+    QWidget* ToolButton7;
+    QWidget* ToolButton8;
+    QToolButton* ToolButton9;
+    QWidget* ToolButton10;
+    QToolButton* ToolButton11;
+    QWidget* ToolButton12;
+    QToolButton* ToolButton13;
+
+    bool Cancelled = false;
+    std::int32_t TownCount = 0;
+
+    // The editing rules on the grid's events.
+    void DataGridSelectCell(int ACol, int ARow, bool& CanSelect);
+    void DataGridKeyPress(char32_t& Key);
+    void FormClose(salesman::ui::TCloseAction& Action);
+    void FormCreate();
+    void FormShow();
+    void DataGridSetEditText(int ACol, int ARow, const QString& Value);
+
+public slots:
+    void N10Click();
+    void N4Click();
+    void N7Click();
+    void N6Click();
+    void N13Click();
+    void N11Click();
+    void N14Click();
+    void N16Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildToolBar();
+    QAction* MakeCommand(const char* name, const QString& caption, const QString& hint,
+                         const QKeySequence& shortcut, const QString& icon,
+                         void (TForm1::*handler)());
+    QAction* MakeOption(const char* name, const QString& caption, bool checked);
 };
+
+// Program-wide state shared by the handlers.
+namespace salesman::ui {
+// The table has changes that were not saved.
+extern bool Modified;
+// The most recently selected cell: always the grid's current cell.
+extern int SelCol;
+extern int SelRow;
+// The main window while it exists.
+extern TForm1* Form1;
+}  // namespace salesman::ui
