@@ -133,6 +133,11 @@ enum class Word {
     SkipDestination,
 };
 
+bool IsCharacterWord(Word word) {
+    return word == Word::Unicode || word == Word::Symbol || word == Word::Tab ||
+           word == Word::LineBreak;
+}
+
 struct WordMeaning {
     Word word;
     char16_t symbol = 0;
@@ -359,7 +364,9 @@ private:
             return;
         }
         if (Skipping()) return;
-        Flush();
+        // Words that stand for characters join the text around them (a surrogate pair
+        // comes as two \u); the others may change the format, so the text so far goes first.
+        if (!IsCharacterWord(meaning.word)) Flush();
         Apply(meaning, parameter);
     }
 
