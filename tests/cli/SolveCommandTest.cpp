@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -78,6 +79,43 @@ TEST(SolveCommandTest, OutputThatCannotBeWrittenIsAnError) {
         std::ostringstream err;
         EXPECT_EQ(SolveCommand({(kExamples / file).string()}, broken, err), 1) << file;
         EXPECT_EQ(err.str(), "Не удалось вывести результат.\n") << file;
+    }
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ExampleFilesTest, AreWindows1251WithCrLf) {
+    // The worked example of the file format, line by line, in Windows-1251.
+    const std::string gorod = "\xC3\xEE\xF0\xEE\xE4";  // "Город"
+    const std::string name1 = gorod +
+                              " \xB9"
+                              "1";
+    const std::string name2 = gorod +
+                              " \xB9"
+                              "2";
+    const std::string name3 = gorod +
+                              " \xB9"
+                              "3";
+    const std::string lines[] = {"3",  gorod + "\xE0", name1, name2, name3, name1,
+                                 "0",  "10",           "15",  name2, "12",  "0",
+                                 "20", name3,          "",    "20",  "0"};
+    std::string worked;
+    for (const auto& line : lines) worked += line + "\r\n";
+    ASSERT_EQ(worked.size(), 102U);
+    EXPECT_EQ(ReadBytes(kExamples / "worked-example.dzk"), worked);
+
+    for (const auto& e : kExampleAnswers) {
+        const std::string bytes = ReadBytes(kExamples / e.file);
+        ASSERT_FALSE(bytes.empty()) << e.file;
+        EXPECT_TRUE(bytes.ends_with("\r\n")) << e.file;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << e.file << " @" << i;
+            }
+        }
     }
 }
 
