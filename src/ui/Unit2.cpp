@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +29,18 @@ constexpr int kMaxTowns = 1000;
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSize(pointSize);
+    return font;
+}
+
+// The prompt fits one line of its label in the designed font. Where a wider font stands in
+// for it, take a condensed face or a smaller size rather than wrap the text out of sight.
+QFont FittingFont(QFont font, const QString& text, int width) {
+    const auto fits = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(text) <= width;
+    };
+    if (fits(font)) return font;
+    font.setStretch(QFont::Condensed);
+    while (!fits(font) && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.5);
     return font;
 }
 
@@ -60,7 +73,7 @@ TForm2::TForm2(QWidget* owner)
     Label1 = new QLabel(QStringLiteral("Введите колличество населенных пунктов:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 12, 289, 21);
-    Label1->setFont(FormFont(10));
+    Label1->setFont(FittingFont(FormFont(10), Label1->text(), Label1->width()));
     Label1->setWordWrap(true);
 
     Button2 = MakeButton(QStringLiteral("Отмена"), QRect(79, 77, 100, 25), this);
