@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct FitCase {
     int left;
     int top;
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << "n " << c.n << " on " << c.screenWidth << "x" << c.screenHeight;
+}
 
 class FitMainWindowTest : public testing::TestWithParam<FitCase> {};
 
