@@ -1,0 +1,110 @@
+// Solves the TSPLIB instances and prints, for each: size, published optimum, our length, whether
+// the round trip is the first in order, seconds and search nodes.
+//
+//   TsplibBench [--limit SECONDS] [NAME ...]
+//
+// Without names every instance of optima.csv with a file is solved, smallest first. The data
+// folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
+// subset dynamic programming, an independent method, up to 20 towns; above that only the
+// direction rule of symmetric tables (second town below the last) is checked ("dir").
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FastSearch.h"
+#include "Tsplib.h"
+
+namespace {
+
+struct Entry {
+    std::string name;
+    std::string kind;
+    int n = 0;
+    long long optimum = 0;
+};
+
+std::string DataDir() {
+    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
+    return SALESMAN_TSPLIB_DIR;
+}
+
+std::vector<Entry> ReadOptima(const std::string& dir) {
+    std::vector<Entry> entries;
+    std::ifstream in(dir + "/optima.csv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        Entry e;
+        std::string n;
+        std::string type;
+        std::string optimum;
+        std::getline(fields, e.name, ',');
+        std::getline(fields, e.kind, ',');
+        std::getline(fields, n, ',');
+        std::getline(fields, type, ',');
+        std::getline(fields, optimum, ',');
+        e.n = std::stoi(n);
+        e.optimum = std::stoll(optimum);
+        entries.push_back(e);
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.n < b.n; });
+    return entries;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double limit = 600.0;
+    std::vector<std::string> names;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if (arg == "--limit" && k + 1 < argc) {
+            limit = std::atof(argv[++k]);
+        } else {
+            names.push_back(arg);
+        }
+    }
+    const std::string dir = DataDir();
+    std::printf("%-12s %5s %10s %10s %6s %9s %12s %s\n", "instance", "n", "optimum", "ours",
+                "first", "seconds", "nodes", "bound");
+    for (const Entry& e : ReadOptima(dir)) {
+        if (!names.empty() && std::find(names.begin(), names.end(), e.name) == names.end())
+            continue;
+        const std::string path =
+            dir + (e.kind == "sym" ? "/tsp/" + e.name + ".tsp" : "/atsp/" + e.name + ".atsp");
+        if (!std::ifstream(path)) continue;
+        const salesman::TsplibInstance instance = salesman::ReadTsplibFile(path);
+        salesman::SearchControl control;
+        control.timeLimitSeconds = limit;
+        const auto start = std::chrono::steady_clock::now();
+        const salesman::RoundTrip trip = salesman::FindShortestRoundTrip(instance.legs, control);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string first = "-";
+        if (trip.found && !trip.stopped) {
+            if (e.n <= 20) {
+                salesman::SearchControl dp;
+                dp.method = salesman::SearchMethod::kHeldKarp;
+                first = salesman::FindShortestRoundTrip(instance.legs, dp) == trip ? "yes" : "NO";
+            } else if (instance.symmetric) {
+                first = trip.towns[1] < trip.towns.back() ? "dir" : "NO";
+            }
+        }
+        std::printf(
+            "%-12s %5d %10lld %10lld %6s %9.2f %12llu %lld%s\n", e.name.c_str(), e.n, e.optimum,
+            static_cast<long long>(trip.total), first.c_str(), seconds,
+            static_cast<unsigned long long>(control.nodes),
+            static_cast<long long>(control.lowerBound),
+            trip.stopped ? " (stopped, not proven)" : (trip.total == e.optimum ? "" : " WRONG"));
+        std::fflush(stdout);
+    }
+    return 0;
+}
