@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -141,6 +142,8 @@ void TForm3::LoadFromFile(const QString& fileName) {
     if (!salesman::ui::ReadRichText(bytes, document, alignment_)) {
         salesman::ui::ReadPlainText(bytes, document, alignment_);
     }
+    // The text is shown from its beginning, whatever the last edit left the caret on.
+    RichEdit1->moveCursor(QTextCursor::Start);
 }
 
 void TForm3::Button1Click() {
