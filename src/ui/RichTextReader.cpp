@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view kRichTextSignature = "{\\rtf";
 
-// Indents are stated in twips; the view works in pixels at 96 dots per inch.
+// Indents and spacing are stated in twips; the view works in pixels at 96 dots per inch.
 constexpr double kTwipsPerPixel = 15.0;
 constexpr int kMaxIndentTwips = 20000;
 // A \uc larger than this would only swallow text.
@@ -85,6 +85,8 @@ struct GroupState {
     int leftIndent = 0;
     int rightIndent = 0;
     int firstIndent = 0;
+    int spaceBefore = 0;
+    int spaceAfter = 0;
 
     void ResetCharacter() {
         bold = italic = underline = strikeOut = false;
@@ -94,7 +96,7 @@ struct GroupState {
     }
     void ResetParagraph() {
         alignment.reset();
-        leftIndent = rightIndent = firstIndent = 0;
+        leftIndent = rightIndent = firstIndent = spaceBefore = spaceAfter = 0;
     }
 };
 
@@ -122,6 +124,8 @@ enum class Word {
     LeftIndent,
     RightIndent,
     FirstIndent,
+    SpaceBefore,
+    SpaceAfter,
     UnicodeSkip,
     Unicode,
     Binary,
@@ -191,6 +195,8 @@ const std::unordered_map<std::string_view, WordMeaning>& Words() {
             {"li", {Word::LeftIndent}},
             {"ri", {Word::RightIndent}},
             {"fi", {Word::FirstIndent}},
+            {"sb", {Word::SpaceBefore}},
+            {"sa", {Word::SpaceAfter}},
             {"uc", {Word::UnicodeSkip}},
             {"u", {Word::Unicode}},
             {"bin", {Word::Binary}},
@@ -470,6 +476,12 @@ private:
             case Word::FirstIndent:
                 state.firstIndent = std::clamp(number, -kMaxIndentTwips, kMaxIndentTwips);
                 break;
+            case Word::SpaceBefore:
+                state.spaceBefore = std::clamp(number, 0, kMaxIndentTwips);
+                break;
+            case Word::SpaceAfter:
+                state.spaceAfter = std::clamp(number, 0, kMaxIndentTwips);
+                break;
             case Word::UnicodeSkip:
                 state.unicodeSkip = std::clamp(number, 0, kMaxUnicodeSkip);
                 break;
@@ -581,6 +593,8 @@ private:
         format.setLeftMargin(state.leftIndent / kTwipsPerPixel);
         format.setRightMargin(state.rightIndent / kTwipsPerPixel);
         format.setTextIndent(state.firstIndent / kTwipsPerPixel);
+        format.setTopMargin(state.spaceBefore / kTwipsPerPixel);
+        format.setBottomMargin(state.spaceAfter / kTwipsPerPixel);
         return format;
     }
 

@@ -58,6 +58,8 @@ private slots:
     void text();
     void characterAndParagraphFormats_data();
     void characterAndParagraphFormats();
+    void paragraphIndentsAndSpacing_data();
+    void paragraphIndentsAndSpacing();
     void notRichText_data();
     void notRichText();
     void plainText_data();
@@ -282,6 +284,34 @@ void RichTextReaderTest::characterAndParagraphFormats() {
     QCOMPARE(int(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask), alignment);
 }
 
+// Twips are 1/1440 inch, 15 to a pixel at 96 dots per inch.
+void RichTextReaderTest::paragraphIndentsAndSpacing_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QList<double>>("leftFirstTopBottom");
+
+    QTest::newRow("none") << QByteArray("{\\rtf1 P}") << QList<double>{0, 0, 0, 0};
+    QTest::newRow("hanging indent")
+        << QByteArray("{\\rtf1\\li300\\fi-150 P}") << QList<double>{20, -10, 0, 0};
+    QTest::newRow("space before and after")
+        << QByteArray("{\\rtf1\\sb120\\sa60 P}") << QList<double>{0, 0, 8, 4};
+    QTest::newRow("pard clears them")
+        << QByteArray("{\\rtf1\\li300\\fi-150\\sb120\\sa60\\pard P}") << QList<double>{0, 0, 0, 0};
+    QTest::newRow("out of range kept in range")
+        << QByteArray("{\\rtf1\\li-15\\fi-99999999999\\sb99999999999 P}")
+        << QList<double>{0, -20000 / 15.0, 20000 / 15.0, 0};
+}
+
+void RichTextReaderTest::paragraphIndentsAndSpacing() {
+    QFETCH(QByteArray, input);
+    QFETCH(QList<double>, leftFirstTopBottom);
+    QTextDocument document;
+    QVERIFY(ReadRichText(input, document));
+    const QTextBlockFormat format = document.begin().blockFormat();
+    QCOMPARE((QList<double>{format.leftMargin(), format.textIndent(), format.topMargin(),
+                            format.bottomMargin()}),
+             leftFirstTopBottom);
+}
+
 void RichTextReaderTest::notRichText_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::newRow("empty") << QByteArray();
@@ -365,22 +395,29 @@ void RichTextReaderTest::programHelpFileReads() {
 // reserves for itself or no control other than the tab ever reaches it.
 void RichTextReaderTest::malformedInputAlwaysEnds() {
     QTextDocument document;
-    auto check = [&document](const QByteArray& input) {
+    // Empty when the document came out sound; else what is wrong and the input that did it.
+    auto problem = [&document](const QByteArray& input) -> QString {
         ReadRichText(input, document);
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             for (const QChar c : block.text()) {
                 if ((c.unicode() < 0x20 && c != u'\t') || c == QChar(0xFDD0) ||
                     c == QChar(0xFDD1) || c == QChar::ParagraphSeparator) {
-                    QFAIL(qPrintable(QStringLiteral("U+%1 from %2")
-                                         .arg(c.unicode(), 4, 16, QLatin1Char('0'))
-                                         .arg(QString::fromLatin1(input.toHex()))));
+                    return QStringLiteral("U+%1 from %2")
+                        .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                        .arg(QString::fromLatin1(input.toHex()));
                 }
             }
         }
+        return {};
+    };
+    auto check = [&problem](const QByteArray& input) {
+        const QString found = problem(input);
+        QVERIFY2(found.isEmpty(), qPrintable(found));
     };
 
     for (qsizetype length = 0; length <= kSample.size(); ++length) {
         check(kSample.left(length));
+        if (QTest::currentTestFailed()) return;
     }
     QVERIFY(ReadRichText(kSample, document));
     QVERIFY(document.toPlainText().contains(QStringLiteral(u"Задача")));
@@ -407,6 +444,7 @@ void RichTextReaderTest::malformedInputAlwaysEnds() {
             }
         }
         check(input);
+        if (QTest::currentTestFailed()) return;
     }
     // Random strings over the format's own syntax, with binary junk mixed in.
     static const char kAlphabet[] = "{}\\\\\\\\'*;- 0123456789abcdfiulpqrtbnx\xcf\xff\r\n\t";
@@ -418,6 +456,7 @@ void RichTextReaderTest::malformedInputAlwaysEnds() {
                                       : kAlphabet[pick(int(sizeof kAlphabet) - 1)]);
         }
         check(input);
+        if (QTest::currentTestFailed()) return;
     }
 }
 
