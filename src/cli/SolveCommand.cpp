@@ -1,17 +1,23 @@
 #include "SolveCommand.h"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 #include "DistanceTable.h"
 #include "ExhaustiveSearch.h"
 #include "LegMatrixReader.h"
 #include "RouteMessage.h"
 #include "TaskFile.h"
+#include "Tsplib.h"
 
 namespace salesman {
 
@@ -20,16 +26,84 @@ namespace {
 constexpr std::string_view kProgram = "salesman-solve";
 
 constexpr std::string_view kUsage =
-    "Usage: salesman-solve [--exhaustive] [--json] FILE\n"
-    "Finds the shortest round trip through all towns of a task data file (.dzk).\n"
-    "  --exhaustive  enumerate every route (the reference search)\n"
-    "  --json        print one JSON object: found, total, route (town numbers),\n"
-    "                names (in visiting order), seconds (time of the search)\n"
-    "  --help        print this text\n"
-    "Exit status: 0 a round trip was found, 2 none exists, 1 an error.\n";
+    "Usage: salesman-solve [--exhaustive] [--json] [--time-limit S] [--to-dzk OUT] FILE\n"
+    "Finds the shortest round trip through all towns of a task data file (.dzk) or of a\n"
+    "TSPLIB file (.tsp, .atsp).\n"
+    "  --exhaustive    enumerate every route (the reference search)\n"
+    "  --json          print one JSON object: found, total, route (town numbers),\n"
+    "                  names (in visiting order), seconds (time of the search), and for\n"
+    "                  the fast search proven, lowerBound and nodes\n"
+    "  --time-limit S  stop after S seconds and print the best round trip so far\n"
+    "  --to-dzk OUT    write the table to the task file OUT instead of solving\n"
+    "  --help          print this text\n"
+    "Exit status: 0 a round trip was found, 2 none exists, 3 stopped by the time limit\n"
+    "(not proven shortest), 1 an error.\n";
 
-RoundTrip SolveExhaustive(const LegMatrix& legs) {
-    return ExhaustiveSearch(legs);
+// Raises a stop flag once the time is up, unless it is destroyed first.
+class StopTimer {
+public:
+    StopTimer(std::atomic<bool>& stop, double seconds)
+        : thread_([this, &stop, seconds] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!wakeUp_.wait_for(lock, std::chrono::duration<double>(seconds),
+                                    [this] { return done_; })) {
+                  stop.store(true);
+              }
+          }) {}
+    StopTimer(const StopTimer&) = delete;
+    StopTimer& operator=(const StopTimer&) = delete;
+    ~StopTimer() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wakeUp_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wakeUp_;
+    bool done_ = false;
+    std::thread thread_;  // last: starts once the members it uses exist
+};
+
+RoundTrip SolveExhaustive(const LegMatrix& legs, double timeLimit) {
+    if (timeLimit <= 0.0) return ExhaustiveSearch(legs);
+    std::atomic<bool> stop{false};
+    const StopTimer timer(stop, timeLimit);
+    return ExhaustiveSearch(legs, &stop);
+}
+
+// A positive number of seconds, or nothing.
+std::optional<double> ParseSeconds(const std::string& text) {
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || !(value > 0.0) ||
+        value > 1e9) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The table of a task file written for the program to open: names in row 0 and column 0, the
+// road from town a to town b in column a, row b, an empty cell where there is no road.
+void WriteLegsAsTaskFile(const std::string& path, const LegMatrix& legs,
+                         const std::vector<std::string>& names) {
+    const int n = legs.Size();
+    DistanceTable table;
+    BuildTable(table, n);
+    for (int k = 1; k <= n; ++k) {
+        table.SetCell(0, k, names.at(static_cast<std::size_t>(k) - 1));
+        table.SetCell(k, 0, names.at(static_cast<std::size_t>(k) - 1));
+    }
+    for (int a = 1; a <= n; ++a) {
+        for (int b = 1; b <= n; ++b) {
+            if (a == b) continue;  // the diagonal keeps the table's "0"
+            table.SetCell(a, b, legs.HasRoad(a, b) ? std::to_string(legs.At(a, b)) : std::string{});
+        }
+    }
+    WriteTaskFile(path, n, table);
 }
 
 void AppendUtf16Escape(std::string& out, unsigned code) {
@@ -85,7 +159,12 @@ ParsedArguments ParseSolveArguments(const std::vector<std::string>& args) {
     SolveOptions options;
     bool haveFile = false;
     bool optionsEnded = false;
+    bool skipNext = false;
     for (const std::string& arg : args) {
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             if (arg == "--") {
                 optionsEnded = true;
@@ -93,6 +172,21 @@ ParsedArguments ParseSolveArguments(const std::vector<std::string>& args) {
                 options.mode = SearchMode::Exhaustive;
             } else if (arg == "--json") {
                 options.json = true;
+            } else if (arg == "--to-dzk" || arg == "--time-limit") {
+                if (&arg == &args.back()) {
+                    parsed.error = arg + " needs a value";
+                    return parsed;
+                }
+                const std::string& value = *(&arg + 1);
+                if (arg == "--to-dzk") {
+                    options.toDzk = value;
+                } else if (const auto seconds = ParseSeconds(value)) {
+                    options.timeLimit = *seconds;
+                } else {
+                    parsed.error = "--time-limit needs a positive number of seconds, not " + value;
+                    return parsed;
+                }
+                skipNext = true;
             } else if (arg == "--help" || arg == "-h") {
                 parsed.help = true;
                 return parsed;
@@ -118,36 +212,56 @@ ParsedArguments ParseSolveArguments(const std::vector<std::string>& args) {
 }
 
 RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs) {
-    switch (options.mode) {
-        case SearchMode::Exhaustive:
-        case SearchMode::Default:
-            return SolveExhaustive(legs);
-    }
-    return SolveExhaustive(legs);
+    SearchControl control;
+    return SearchRoundTrip(options, legs, control);
+}
+
+RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs,
+                          SearchControl& control) {
+    if (options.mode == SearchMode::Exhaustive) return SolveExhaustive(legs, options.timeLimit);
+    control.timeLimitSeconds = options.timeLimit;
+    return FindShortestRoundTrip(legs, control);
 }
 
 int RunSolve(const SolveOptions& options, std::ostream& out, std::ostream& err) {
     RoundTrip trip;
     std::vector<std::string> names;
     double seconds = 0;
+    SearchControl control;
     try {
-        DistanceTable table;
-        std::int32_t townCount = 0;
-        ReadTaskFile(options.file, townCount, table);
-        const LegMatrix legs = ReadLegMatrix(table, townCount);
-        names = TownNames(table, townCount);
+        LegMatrix legs;
+        if (IsTsplibPath(options.file)) {
+            TsplibInstance instance = ReadTsplibFile(options.file);
+            legs = std::move(instance.legs);
+            names = std::move(instance.names);
+        } else {
+            DistanceTable table;
+            std::int32_t townCount = 0;
+            ReadTaskFile(options.file, townCount, table);
+            legs = ReadLegMatrix(table, townCount);
+            names = TownNames(table, townCount);
+        }
+        if (!options.toDzk.empty()) {
+            WriteLegsAsTaskFile(options.toDzk, legs, names);
+            return kExitFound;
+        }
         const auto started = std::chrono::steady_clock::now();
-        trip = SearchRoundTrip(options, legs);
+        trip = SearchRoundTrip(options, legs, control);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     } catch (const std::exception& e) {
         err << WithFullStop(e.what()) << '\n';
         return kExitError;
     }
 
+    const bool fast = options.mode != SearchMode::Exhaustive;
     if (options.json) {
-        out << JsonResult(trip, names, seconds) << '\n';
-    } else {
+        out << JsonResult(trip, names, seconds, fast ? &control : nullptr) << '\n';
+    } else if (!trip.stopped) {
         out << ToLfLineEnds(RouteMessage(trip, names)) << '\n';
+    } else if (trip.found) {
+        out << ToLfLineEnds(RouteMessage(trip, names)) << '\n' << kNotProvenNote << '\n';
+    } else {
+        out << kNothingYetNote << '\n';
     }
     out.flush();
     if (!out) {
@@ -155,6 +269,7 @@ int RunSolve(const SolveOptions& options, std::ostream& out, std::ostream& err) 
         err << "Не удалось вывести результат.\n";
         return kExitError;
     }
+    if (trip.stopped) return kExitStopped;
     return trip.found ? kExitFound : kExitNoRoundTrip;
 }
 
@@ -230,8 +345,8 @@ std::string JsonString(std::string_view utf8) {
     return out;
 }
 
-std::string JsonResult(const RoundTrip& trip, const std::vector<std::string>& names,
-                       double seconds) {
+std::string JsonResult(const RoundTrip& trip, const std::vector<std::string>& names, double seconds,
+                       const SearchControl* search) {
     std::string json = "{\"found\": ";
     json += trip.found ? "true" : "false";
     json += ", \"total\": ";
@@ -251,6 +366,14 @@ std::string JsonResult(const RoundTrip& trip, const std::vector<std::string>& na
     json += nameList;
     json += "], \"seconds\": ";
     json += FormatSeconds(seconds);
+    if (search != nullptr) {
+        json += ", \"proven\": ";
+        json += trip.stopped ? "false" : "true";
+        json += ", \"lowerBound\": ";
+        json += search->boundKnown ? std::to_string(search->lowerBound) : "null";
+        json += ", \"nodes\": ";
+        json += std::to_string(search->nodes);
+    }
     json += '}';
     return json;
 }
