@@ -38,16 +38,24 @@ bool IsDigit(char c) {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
     return -1;
 }
 
 // Characters that must not reach the document: controls other than the tab, and the code
 // points QTextDocument uses for its own structure (block and frame marks, objects).
 bool IsShowable(char16_t c) {
-    if (c < 0x20) return c == u'\t';
+    if (c < 0x20) {
+        return c == u'\t';
+    }
     return c != 0x7F && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1 && c != 0xFFFC;
 }
 
@@ -294,7 +302,9 @@ private:
 
     // Reads what follows a backslash.
     void ReadControl() {
-        if (position_ >= input_.size()) return;
+        if (position_ >= input_.size()) {
+            return;
+        }
         const char c = input_[position_];
         if (IsLetter(c)) {
             ReadControlWord();
@@ -325,7 +335,9 @@ private:
                 break;
             case '\r':
             case '\n':
-                if (!Skipping()) Paragraph();
+                if (!Skipping()) {
+                    Paragraph();
+                }
                 break;
             default:
                 Skipping();  // other symbols show nothing but stand in for a character
@@ -338,7 +350,9 @@ private:
         int digits = 0;
         while (digits < 2 && position_ < input_.size()) {
             const int digit = HexValue(input_[position_]);
-            if (digit < 0) break;
+            if (digit < 0) {
+                break;
+            }
             value = value * 16 + digit;
             ++digits;
             ++position_;
@@ -350,11 +364,15 @@ private:
 
     void ReadControlWord() {
         const qsizetype start = position_;
-        while (position_ < input_.size() && IsLetter(input_[position_])) ++position_;
+        while (position_ < input_.size() && IsLetter(input_[position_])) {
+            ++position_;
+        }
         const std::string_view name(input_.data() + start,
                                     static_cast<std::size_t>(position_ - start));
         std::optional<int> parameter = ReadParameter();
-        if (position_ < input_.size() && input_[position_] == ' ') ++position_;
+        if (position_ < input_.size() && input_[position_] == ' ') {
+            ++position_;
+        }
 
         const auto& words = Words();
         const auto found = words.find(name);
@@ -369,10 +387,14 @@ private:
             position_ += std::min(length, input_.size() - position_);
             return;
         }
-        if (Skipping()) return;
+        if (Skipping()) {
+            return;
+        }
         // Words that stand for characters join the text around them (a surrogate pair
         // comes as two \u); the others may change the format, so the text so far goes first.
-        if (!IsCharacterWord(meaning.word)) Flush();
+        if (!IsCharacterWord(meaning.word)) {
+            Flush();
+        }
         Apply(meaning, parameter);
     }
 
@@ -384,7 +406,9 @@ private:
             negative = true;
             ++p;
         }
-        if (p >= input_.size() || !IsDigit(input_[p])) return std::nullopt;
+        if (p >= input_.size() || !IsDigit(input_[p])) {
+            return std::nullopt;
+        }
         std::int64_t value = 0;
         constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<int>::max()} + 1;
         while (p < input_.size() && IsDigit(input_[p])) {
@@ -392,7 +416,9 @@ private:
             ++p;
         }
         position_ = p;
-        if (negative) value = -value;
+        if (negative) {
+            value = -value;
+        }
         return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                          std::numeric_limits<int>::max()));
     }
@@ -437,7 +463,9 @@ private:
                 break;
             case Word::Font:
                 if (state.destination == Destination::FontTable) {
-                    if (!fontName_.isEmpty()) EndFontName();
+                    if (!fontName_.isEmpty()) {
+                        EndFontName();
+                    }
                     fontBeingNamed_ = number;
                 } else {
                     state.font = number;
@@ -517,20 +545,28 @@ private:
     // \uN: N is a signed 16-bit value; the next \ucN characters are the fallback for
     // readers without Unicode and are dropped.
     void UnicodeChar(int value) {
-        if (value < 0) value += 0x10000;
-        if (value > 0 && value <= 0xFFFF) TextChar(static_cast<char16_t>(value));
+        if (value < 0) {
+            value += 0x10000;
+        }
+        if (value > 0 && value <= 0xFFFF) {
+            TextChar(static_cast<char16_t>(value));
+        }
         skipCount_ = State().unicodeSkip;
     }
 
     // True (and one fewer to skip) while the fallback of a \u is being passed over.
     bool Skipping() {
-        if (skipCount_ == 0) return false;
+        if (skipCount_ == 0) {
+            return false;
+        }
         --skipCount_;
         return true;
     }
 
     void TextChar(QChar c) {
-        if (Skipping()) return;
+        if (Skipping()) {
+            return;
+        }
         switch (State().destination) {
             case Destination::Text:
                 pending_.append(c);
@@ -562,22 +598,34 @@ private:
     }
 
     [[nodiscard]] QColor TableColor(int index) const {
-        if (index <= 0 || index >= std::ssize(colors_)) return {};
+        if (index <= 0 || index >= std::ssize(colors_)) {
+            return {};
+        }
         return colors_[static_cast<std::size_t>(index)];
     }
 
     [[nodiscard]] QTextCharFormat CharFormat(const GroupState& state) const {
         QTextCharFormat format;
-        if (state.bold) format.setFontWeight(QFont::Bold);
-        if (state.italic) format.setFontItalic(true);
-        if (state.underline) format.setFontUnderline(true);
-        if (state.strikeOut) format.setFontStrikeOut(true);
+        if (state.bold) {
+            format.setFontWeight(QFont::Bold);
+        }
+        if (state.italic) {
+            format.setFontItalic(true);
+        }
+        if (state.underline) {
+            format.setFontUnderline(true);
+        }
+        if (state.strikeOut) {
+            format.setFontStrikeOut(true);
+        }
         if (state.halfPoints > 0) {
             format.setFontPointSize(
                 std::clamp(state.halfPoints / 2.0, kMinRichTextPointSize, kMaxRichTextPointSize));
         }
         const auto font = fonts_.constFind(state.font >= 0 ? state.font : defaultFont_);
-        if (font != fonts_.cend() && !font->isEmpty()) format.setFontFamilies({*font});
+        if (font != fonts_.cend() && !font->isEmpty()) {
+            format.setFontFamilies({*font});
+        }
         if (const QColor color = TableColor(state.color); color.isValid()) {
             format.setForeground(color);
         }
@@ -609,16 +657,22 @@ private:
     }
 
     void OpenPendingParagraph() {
-        if (!paragraphPending_) return;
+        if (!paragraphPending_) {
+            return;
+        }
         cursor_.insertBlock(BlockFormat(State()));
         paragraphPending_ = false;
     }
 
     void Flush() {
-        if (pending_.isEmpty()) return;
+        if (pending_.isEmpty()) {
+            return;
+        }
         const QString text = Showable(pending_);
         pending_.clear();
-        if (text.isEmpty()) return;
+        if (text.isEmpty()) {
+            return;
+        }
         OpenPendingParagraph();
         cursor_.insertText(text, CharFormat(State()));
     }
@@ -626,13 +680,17 @@ private:
     // The last paragraph takes the paragraph settings in force at the end of the document.
     void EndDocument() {
         Flush();
-        if (!paragraphPending_) cursor_.setBlockFormat(BlockFormat(State()));
+        if (!paragraphPending_) {
+            cursor_.setBlockFormat(BlockFormat(State()));
+        }
         finished_ = true;
     }
 
     // A document cut short ends where its bytes end.
     void Finish() {
-        if (!finished_ && !groups_.empty()) EndDocument();
+        if (!finished_ && !groups_.empty()) {
+            EndDocument();
+        }
     }
 
     QByteArrayView input_;
@@ -703,12 +761,16 @@ void ReadPlainText(QByteArrayView bytes, QTextDocument& document, Qt::Alignment 
         auto endLine = [&](bool another) {
             cursor.insertText(Showable(line));
             line.clear();
-            if (another) cursor.insertBlock(format);
+            if (another) {
+                cursor.insertBlock(format);
+            }
         };
         for (qsizetype i = 0; i < bytes.size(); ++i) {
             const char c = bytes[i];
             if (c == '\r' || c == '\n') {
-                if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+                if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                    ++i;
+                }
                 endLine(i + 1 < bytes.size());
             } else {
                 line.append(Windows1251Char(static_cast<unsigned char>(c)));

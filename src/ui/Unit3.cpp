@@ -29,7 +29,7 @@ TForm3* Form3 = nullptr;
 namespace {
 
 // A help text is a few pages; a file far beyond that is not one, and is not read into memory.
-constexpr qint64 kMaxTextFileSize = 16 * 1024 * 1024;
+constexpr qint64 kMaxTextFileSize = qint64{16} * 1024 * 1024;
 
 const char* const kLoadFailed = "Failed to Load Stream";
 
@@ -40,7 +40,9 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
     [[nodiscard]] int Get() const { return fd_; }
 
@@ -59,25 +61,37 @@ private:
 QByteArray ReadWholeFile(const QString& fileName) {
     const QByteArray path = QFile::encodeName(fileName);
     const FileDescriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) ThrowOpenError(fileName, errno);
+    if (file.Get() < 0) {
+        ThrowOpenError(fileName, errno);
+    }
     struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) ThrowOpenError(fileName, errno);
+    if (::fstat(file.Get(), &status) != 0) {
+        ThrowOpenError(fileName, errno);
+    }
     if (!S_ISREG(status.st_mode)) {
         ThrowOpenError(fileName, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     }
-    if (status.st_size > kMaxTextFileSize) throw std::runtime_error(kLoadFailed);
+    if (status.st_size > kMaxTextFileSize) {
+        throw std::runtime_error(kLoadFailed);
+    }
 
     QByteArray bytes;
     std::array<char, 65536> buffer{};
     for (;;) {
         const ssize_t count = ::read(file.Get(), buffer.data(), buffer.size());
-        if (count == 0) break;
+        if (count == 0) {
+            break;
+        }
         if (count < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             throw std::runtime_error(kLoadFailed);
         }
         // The file may have grown since it was measured.
-        if (bytes.size() + count > kMaxTextFileSize) throw std::runtime_error(kLoadFailed);
+        if (bytes.size() + count > kMaxTextFileSize) {
+            throw std::runtime_error(kLoadFailed);
+        }
         bytes.append(buffer.data(), static_cast<qsizetype>(count));
     }
     return bytes;

@@ -39,7 +39,7 @@ public:
     // ("Failed to Load Stream") when it opens but cannot be read.
     void LoadFromFile(const QString& fileName);
 
-public slots:
+    // Closes the viewer, which ends its modal run.
     void Button1Click();
 
 protected:
