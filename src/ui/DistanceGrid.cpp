@@ -26,11 +26,14 @@ QRect InnerCellRect(const QRect& cell) {
 
 char32_t TypedCharacter(const QKeyEvent& event) {
     const QString text = event.text();
-    // Delete edits but types no character; it never reaches the key filter.
-    if (text.isEmpty() || event.key() == Qt::Key_Delete) return 0;
+    // Delete edits and Tab moves the focus, but neither types a character: the key filter
+    // never sees them.
+    const int key = event.key();
+    if (text.isEmpty() || key == Qt::Key_Delete || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        return 0;
+    }
     const auto modifiers =
         event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    const int key = event.key();
     // Some platforms report Ctrl+V as "v": the filter must see the control character (22).
     if (modifiers == Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z) {
         return static_cast<char32_t>(key - Qt::Key_A + 1);

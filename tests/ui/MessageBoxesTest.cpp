@@ -1,0 +1,177 @@
+// The three boxes shown for real and read back, the full-stop rule and the command guard.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+#include "MessageBoxes.h"
+#include "ModalDriver.h"
+
+using salesman::ui::Answer;
+
+namespace {
+
+QAbstractButton* ButtonWithRole(QMessageBox& box, QMessageBox::ButtonRole role) {
+    for (QAbstractButton* button : box.buttons()) {
+        if (box.buttonRole(button) == role) return button;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class MessageBoxesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { salesman::ui::SetMessageInterceptor({}); }
+
+    void fullStop_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "bad value"
+                                << "bad value.";
+        QTest::newRow("Cyrillic") << "Ошибка"
+                                  << "Ошибка.";
+        QTest::newRow("digit") << "code 7"
+                               << "code 7.";
+        QTest::newRow("slash sorts after the full stop") << "a/"
+                                                         << "a/.";
+        QTest::newRow("full stop already") << "done."
+                                           << "done.";
+        QTest::newRow("minus sorts before it") << "x-"
+                                               << "x-";
+        QTest::newRow("exclamation mark") << "stop!"
+                                          << "stop!";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void fullStop() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(salesman::ui::WithFullStop(message), shown);
+    }
+
+    void guard_data() {
+        QTest::addColumn<int>("failure");  // 0 none, 1 std::exception, 2 anything else
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("no failure") << 0 << QStringList{};
+        QTest::newRow("std::exception, UTF-8 message")
+            << 1 << QStringList{QStringLiteral("error:Файл не найден.")};
+        QTest::newRow("not a std::exception")
+            << 2 << QStringList{QStringLiteral("error:Unknown error.")};
+    }
+
+    void guard() {
+        QFETCH(int, failure);
+        QFETCH(QStringList, boxes);
+        QStringList shown;
+        salesman::ui::SetMessageInterceptor([&](const QString& kind, const QString& text) {
+            shown << kind + QLatin1Char(':') + text;
+            return Answer::Cancel;
+        });
+        int runs = 0;
+        salesman::ui::RunGuarded([&] {
+            ++runs;
+            if (failure == 1) throw std::runtime_error("Файл не найден");
+            if (failure == 2) throw 17;
+        });
+        QCOMPARE(runs, 1);
+        QCOMPARE(shown, boxes);
+    }
+
+    void plainAndErrorBoxes_data() {
+        QTest::addColumn<bool>("error");
+        QTest::newRow("plain") << false;
+        QTest::newRow("error") << true;
+    }
+
+    void plainAndErrorBoxes() {
+        QFETCH(bool, error);
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            seen = true;
+            QCOMPARE(box->windowTitle(), QStringLiteral("Задача коммивояжора"));
+            QCOMPARE(box->icon(), error ? QMessageBox::Critical : QMessageBox::NoIcon);
+            QCOMPARE(box->text(), error ? QStringLiteral("Сбой.") : QStringLiteral("Сбой"));
+            QCOMPARE(box->buttons().size(), 1);
+            QCOMPARE(box->standardButton(box->buttons().front()), QMessageBox::Ok);
+            // Centred on the screen: it has no parent window.
+            QVERIFY(box->parentWidget() == nullptr);
+            QTest::keyClick(Focused(), Qt::Key_Return);
+        });
+        if (error) {
+            salesman::ui::ShowErrorMessage(QStringLiteral("Сбой"));
+        } else {
+            salesman::ui::ShowPlainMessage(QStringLiteral("Сбой"));
+        }
+        QVERIFY(seen);
+    }
+
+    void confirmation_data() {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Enter takes the default") << 0 << int(Answer::Yes);
+        QTest::newRow("click No") << 1 << int(Answer::No);
+        QTest::newRow("click Cancel") << 2 << int(Answer::Cancel);
+        QTest::newRow("Esc") << 3 << int(Answer::Cancel);
+        QTest::newRow("frame close") << 4 << int(Answer::Cancel);
+    }
+
+    void confirmation() {
+        QFETCH(int, how);
+        QFETCH(int, answer);
+        OnNextModal([how](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QCOMPARE(box->windowTitle(), QStringLiteral("Confirm"));
+            QCOMPARE(box->icon(), QMessageBox::Question);
+            QCOMPARE(box->text(), QStringLiteral("Сохранить?"));
+            QAbstractButton* yes = ButtonWithRole(*box, QMessageBox::YesRole);
+            QAbstractButton* no = ButtonWithRole(*box, QMessageBox::NoRole);
+            QAbstractButton* cancel = ButtonWithRole(*box, QMessageBox::RejectRole);
+            QVERIFY(yes && no && cancel);
+            QCOMPARE(box->buttons().size(), 3);
+            QCOMPARE(yes->text(), QStringLiteral("&Yes"));
+            QCOMPARE(no->text(), QStringLiteral("&No"));
+            QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+            QCOMPARE(box->defaultButton(), yes);
+            switch (how) {
+                case 0:
+                    QTest::keyClick(Focused(), Qt::Key_Return);
+                    break;
+                case 1:
+                    QTest::mouseClick(no, Qt::LeftButton);
+                    break;
+                case 2:
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    break;
+                case 3:
+                    QTest::keyClick(Focused(), Qt::Key_Escape);
+                    break;
+                default:
+                    box->close();
+            }
+        });
+        QCOMPARE(int(salesman::ui::AskConfirmation(QStringLiteral("Сохранить?"))), answer);
+    }
+
+    void interceptorAnswersConfirmation() {
+        QString asked;
+        salesman::ui::SetMessageInterceptor([&](const QString& kind, const QString& text) {
+            asked = kind + QLatin1Char(':') + text;
+            return Answer::No;
+        });
+        QCOMPARE(salesman::ui::AskConfirmation(QStringLiteral("Q")), Answer::No);
+        QCOMPARE(asked, QStringLiteral("confirm:Q"));
+    }
+};
+
+QTEST_MAIN(MessageBoxesTest)
+#include "MessageBoxesTest.moc"
