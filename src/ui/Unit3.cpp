@@ -199,4 +199,13 @@ void ShowTextViewer(QWidget* owner, const QString& caption, Qt::Alignment alignm
     viewer->exec();
 }
 
+void ShowHelp(QWidget* owner) {
+    ShowTextViewer(owner, QStringLiteral("Как пользоваться ?"), Qt::AlignLeft,
+                   QStringLiteral("help"));
+}
+
+void ShowAbout(QWidget* owner) {
+    ShowTextViewer(owner, QStringLiteral("О программе"), Qt::AlignHCenter, QStringLiteral("About"));
+}
+
 }  // namespace salesman::ui

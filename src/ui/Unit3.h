@@ -65,4 +65,9 @@ QString MissingHelpFileText();
 void ShowTextViewer(QWidget* owner, const QString& caption, Qt::Alignment alignment,
                     const QString& fileName);
 
+// The Help command (F1): caption "Как пользоваться ?", lines to the left, the file "help".
+void ShowHelp(QWidget* owner);
+// The About command (Ctrl+F1): caption "О программе", lines centred, the file "About".
+void ShowAbout(QWidget* owner);
+
 }  // namespace salesman::ui

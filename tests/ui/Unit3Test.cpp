@@ -20,7 +20,6 @@
 #include "Unit3.h"
 
 using salesman::ui::Answer;
-using salesman::ui::ShowTextViewer;
 
 namespace {
 
@@ -84,8 +83,13 @@ private slots:
 
 private:
     // Runs one command; while its viewer is shown, notes what it shows and closes it.
-    Sighting Run(const QString& caption, Qt::Alignment alignment, const QString& fileName,
-                 Closing closing = Closing::OkButton);
+    Sighting Run(const std::function<void()>& command, Closing closing = Closing::OkButton);
+    Sighting RunHelp(Closing closing = Closing::OkButton) {
+        return Run([this] { salesman::ui::ShowHelp(&owner_); }, closing);
+    }
+    Sighting RunAbout(Closing closing = Closing::OkButton) {
+        return Run([this] { salesman::ui::ShowAbout(&owner_); }, closing);
+    }
 
     std::unique_ptr<QTemporaryDir> folder_;
     QString previousFolder_;
@@ -112,8 +116,7 @@ void Unit3Test::cleanup() {
     QVERIFY(!AnyViewerLeft(owner_));
 }
 
-Sighting Unit3Test::Run(const QString& caption, Qt::Alignment alignment, const QString& fileName,
-                        Closing closing) {
+Sighting Unit3Test::Run(const std::function<void()>& command, Closing closing) {
     Sighting seen;
     QTimer look;
     look.setSingleShot(true);
@@ -168,7 +171,7 @@ Sighting Unit3Test::Run(const QString& caption, Qt::Alignment alignment, const Q
     });
     look.start();
     rescue.start();
-    ShowTextViewer(&owner_, caption, alignment, fileName);
+    command();
     return seen;
 }
 
@@ -191,7 +194,8 @@ void Unit3Test::missingFileShowsMessageAndNoViewer() {
         QVERIFY(QDir().mkdir("sub"));
         WriteFile("sub/help", "text");
     }
-    const Sighting seen = Run(kHelpCaption, Qt::AlignLeft, "help");
+    WriteFile("About", "about");  // the other command's file does not stand in
+    const Sighting seen = RunHelp();
     QVERIFY(!seen.shown);
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(messages_[0].first, QStringLiteral("plain"));
@@ -199,42 +203,44 @@ void Unit3Test::missingFileShowsMessageAndNoViewer() {
 }
 
 void Unit3Test::plainTextLines_data() {
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("alignment");
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("help with LF ends, left")
-        << kHelpCaption << int(Qt::AlignLeft) << "help"
-        << QByteArray("\xcf\xe5\xf0\xe2\xe0\xff\n\xc2\xf2\xee\xf0\xe0\xff\n")
+    QTest::newRow("Help: LF ends, left")
+        << false << QByteArray("\xcf\xe5\xf0\xe2\xe0\xff\n\xc2\xf2\xee\xf0\xe0\xff\n")
+        << kHelpCaption << int(Qt::AlignLeft)
         << QStringList{QStringLiteral(u"Первая"), QStringLiteral(u"Вторая")};
-    QTest::newRow("About with CR LF ends, centred")
-        << kAboutCaption << int(Qt::AlignHCenter) << "About"
-        << QByteArray("Salesman\r\n\r\n1.0\r\n") << QStringList{"Salesman", "", "1.0"};
+    QTest::newRow("About: CR LF ends, centred")
+        << true << QByteArray("Salesman\r\n\r\n1.0\r\n") << kAboutCaption << int(Qt::AlignHCenter)
+        << QStringList{"Salesman", "", "1.0"};
 }
 
 void Unit3Test::plainTextLines() {
+    QFETCH(bool, about);
+    QFETCH(QByteArray, bytes);
     QFETCH(QString, caption);
     QFETCH(int, alignment);
-    QFETCH(QString, fileName);
-    QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    WriteFile(fileName, bytes);
+    WriteFile(about ? "About" : "help", bytes);
 
-    const Sighting seen = Run(caption, Qt::Alignment(alignment), fileName);
+    const Sighting seen = about ? RunAbout() : RunHelp();
     QVERIFY(seen.shown);
     QVERIFY(messages_.isEmpty());
     QCOMPARE(seen.caption, caption);
     QCOMPARE(seen.lines, lines);
-    for (int lineAlignment : seen.alignments) QCOMPARE(lineAlignment, alignment);
+    for (int lineAlignment : seen.alignments) {
+        QCOMPARE(lineAlignment, alignment);
+    }
 }
 
 void Unit3Test::richTextShowsFormatting() {
     WriteFile("help",
               "{\\rtf1\\ansi\\ansicpg1251{\\colortbl;\\red200\\green0\\blue0;}"
               "{\\b\\cf1\\fs32 \\'d1\\'ef\\'f0\\'e0\\'e2\\'ea\\'e0}\\par\\qc plain\\par}");
-    const Sighting seen = Run(kHelpCaption, Qt::AlignLeft, "help");
+    const Sighting seen = RunHelp();
     QVERIFY(seen.shown);
     QCOMPARE(seen.lines, (QStringList{QStringLiteral(u"Справка"), "plain"}));
     QCOMPARE(seen.firstFormat.fontWeight(), int(QFont::Bold));
@@ -253,8 +259,7 @@ void Unit3Test::everyWayOfClosingEndsTheCommand_data() {
 void Unit3Test::everyWayOfClosingEndsTheCommand() {
     QFETCH(int, closing);
     WriteFile("About", "text");
-    const Sighting seen =
-        Run(kAboutCaption, Qt::AlignHCenter, "About", static_cast<Closing>(closing));
+    const Sighting seen = RunAbout(static_cast<Closing>(closing));
     QVERIFY(seen.shown);
     QVERIFY(!seen.forced);
     QCOMPARE(seen.stillShownAfterEscape, static_cast<Closing>(closing) == Closing::EscapeThenOk);
@@ -263,15 +268,15 @@ void Unit3Test::everyWayOfClosingEndsTheCommand() {
 
 void Unit3Test::freshViewerAndFreshReadEachTime() {
     WriteFile("help", "first");
-    QCOMPARE(Run(kHelpCaption, Qt::AlignLeft, "help").lines, QStringList{"first"});
+    QCOMPARE(RunHelp().lines, QStringList{"first"});
     WriteFile("help", "second");
-    QCOMPARE(Run(kHelpCaption, Qt::AlignLeft, "help").lines, QStringList{"second"});
+    QCOMPARE(RunHelp().lines, QStringList{"second"});
 
     // The file is looked for in the working directory of the moment.
     QVERIFY(QDir().mkdir("other"));
     WriteFile("other/help", "third");
     QVERIFY(QDir::setCurrent("other"));
-    QCOMPARE(Run(kHelpCaption, Qt::AlignLeft, "help").lines, QStringList{"third"});
+    QCOMPARE(RunHelp().lines, QStringList{"third"});
     QVERIFY(messages_.isEmpty());
 }
 
@@ -293,9 +298,8 @@ void Unit3Test::unreadableContentGoesToTheGuard() {
         }
     });
     look.start(0);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             ShowTextViewer(&owner_, kHelpCaption, Qt::AlignLeft, "help"));
-    salesman::ui::RunGuarded([&] { ShowTextViewer(&owner_, kHelpCaption, Qt::AlignLeft, "help"); });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, salesman::ui::ShowHelp(&owner_));
+    salesman::ui::RunGuarded([this] { salesman::ui::ShowHelp(&owner_); });
     QVERIFY(!shown);
     QCOMPARE(messages_.size(), 1);
     QCOMPARE(messages_[0].first, QStringLiteral("error"));
@@ -306,7 +310,7 @@ void Unit3Test::windowDesign() {
     QByteArray longText;
     for (int line = 0; line < 200; ++line) longText += "line\n";
     WriteFile("help", longText);
-    const Sighting seen = Run(kHelpCaption, Qt::AlignLeft, "help");
+    const Sighting seen = RunHelp();
     QVERIFY(seen.shown);
     QCOMPARE(seen.framePosition, QPoint(465, 248));
     QCOMPARE(seen.clientSize, QSize(353, 358));
