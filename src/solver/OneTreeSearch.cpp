@@ -33,9 +33,7 @@ public:
           fixedNbr_(Idx(n_) * 2, -1),
           pi_(Idx(n_), 0.0),
           key_(Idx(n_)),
-          keyFixed_(Idx(n_)),
-          from_(Idx(n_)),
-          inTree_(Idx(n_)) {
+          from_(Idx(n_)) {
         for (int i = 0; i < n_; ++i) {
             for (int j = 0; j < n_; ++j) {
                 if (i == j || !costs_.Road(i, j)) status_[Idx(i) * Idx(n_) + Idx(j)] = kOut;
@@ -188,40 +186,46 @@ private:
         const double inf = std::numeric_limits<double>::infinity();
         double total = 0.0;
         if (n_ >= 3) {
-            std::fill(key_.begin(), key_.end(), inf);
-            std::fill(keyFixed_.begin(), keyFixed_.end(), 0);
-            std::fill(inTree_.begin(), inTree_.end(), 0);
+            // Prim over towns 1..n-1; a fixed road counts as cheaper than any other so that
+            // all of them enter (they form paths, never a cycle).
+            constexpr double kFixedBonus = 1e18;
+            rest_.clear();
+            for (int v = 2; v < n_; ++v) {
+                rest_.push_back(v);
+                key_[Idx(v)] = inf;
+            }
             int last = 1;
-            inTree_[1] = 1;
-            for (int added = 1; added < n_ - 1; ++added) {
+            while (!rest_.empty()) {
                 const double pl = pi[Idx(last)];
                 const std::int64_t* row = &costs_.c[Idx(last) * Idx(n_)];
                 const char* st = &status_[Idx(last) * Idx(n_)];
-                int pick = -1;
-                for (int v = 2; v < n_; ++v) {
-                    if (inTree_[Idx(v)] != 0) continue;
-                    if (st[v] != kOut) {
-                        const char fixed = st[v] == kFixed ? 1 : 0;
-                        const double w = static_cast<double>(row[v]) + pl + pi[Idx(v)];
-                        if (fixed > keyFixed_[Idx(v)] ||
-                            (fixed == keyFixed_[Idx(v)] && w < key_[Idx(v)])) {
+                std::size_t pickAt = 0;
+                double pickKey = inf;
+                for (std::size_t k = 0; k < rest_.size(); ++k) {
+                    const int v = rest_[k];
+                    const char s = st[v];
+                    if (s != kOut) {
+                        double w = static_cast<double>(row[v]) + pl + pi[Idx(v)];
+                        if (s == kFixed) w -= kFixedBonus;
+                        if (w < key_[Idx(v)]) {
                             key_[Idx(v)] = w;
-                            keyFixed_[Idx(v)] = fixed;
                             from_[Idx(v)] = last;
                         }
                     }
-                    if (pick < 0 || keyFixed_[Idx(v)] > keyFixed_[Idx(pick)] ||
-                        (keyFixed_[Idx(v)] == keyFixed_[Idx(pick)] &&
-                         key_[Idx(v)] < key_[Idx(pick)])) {
-                        pick = v;
+                    if (key_[Idx(v)] < pickKey) {
+                        pickKey = key_[Idx(v)];
+                        pickAt = k;
                     }
                 }
-                if (pick < 0 || key_[Idx(pick)] == inf) return;
-                inTree_[Idx(pick)] = 1;
-                total += key_[Idx(pick)];
-                tree.parent[Idx(pick)] = from_[Idx(pick)];
+                if (pickKey == inf) return;
+                const int pick = rest_[pickAt];
+                rest_[pickAt] = rest_.back();
+                rest_.pop_back();
+                const int from = from_[Idx(pick)];
+                total += static_cast<double>(costs_.At(from, pick)) + pi[Idx(from)] + pi[Idx(pick)];
+                tree.parent[Idx(pick)] = from;
                 ++tree.degree[Idx(pick)];
-                ++tree.degree[Idx(from_[Idx(pick)])];
+                ++tree.degree[Idx(from)];
                 last = pick;
             }
         }
@@ -412,9 +416,8 @@ private:
     std::vector<int> fixedNbr_;
     std::vector<double> pi_;
     std::vector<double> key_;
-    std::vector<char> keyFixed_;
     std::vector<int> from_;
-    std::vector<char> inTree_;
+    std::vector<int> rest_;  // towns not yet in the tree
     std::vector<Change> log_;
     std::vector<std::size_t> marks_;
     std::int64_t bound_ = 0;
