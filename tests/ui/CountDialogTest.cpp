@@ -182,9 +182,12 @@ private slots:
     void enterAndEscPressNothing_data() {
         QTest::addColumn<int>("focus");  // 0: the field, 1: Ok, 2: Cancel
         QTest::addColumn<int>("key");
+        const char* const places[] = {"field", "Ok", "Cancel"};
+        const std::pair<Qt::Key, const char*> keys[] = {
+            {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "keypad Enter"}, {Qt::Key_Escape, "Esc"}};
         for (int focus = 0; focus < 3; ++focus) {
-            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-                QTest::addRow("focus %d, key %x", focus, key) << focus << int(key);
+            for (const auto& [key, name] : keys) {
+                QTest::addRow("%s on %s", name, places[focus]) << focus << int(key);
             }
         }
     }
