@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -329,6 +330,17 @@ private slots:
         QCOMPARE(Cell(2, 1), std::string("x5"));
         QCOMPARE(Cell(1, 2), std::string("x5"));
         QVERIFY(Modified);
+    }
+
+    void composedTextMeetsTheKeyFilter() {
+        // Text from an input method counts as typed: each character is filtered.
+        Click(1, 4);
+        Key(Qt::Key_F2);
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("4x-2"));
+        QCoreApplication::sendEvent(Focused(), &composed);
+        QCOMPARE(Cell(1, 4), std::string("42"));
+        QCOMPARE(Cell(4, 1), std::string("42"));
     }
 
     void symmetricClickCopiesUpperTriangle_data() {
