@@ -76,6 +76,8 @@ void DistanceTableModel::SizeChanged() {
     switch (pending_) {
         case PendingChange::Reset:
             endResetModel();
+            // A reset leaves the view without a current cell; give it the table's one back.
+            emit currentCellMustMove(table_.CurrentCol(), table_.CurrentRow());
             break;
         case PendingChange::InsertColumns:
             endInsertColumns();
