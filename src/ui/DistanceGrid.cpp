@@ -58,11 +58,15 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 void CellEditorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     auto* lineEdit = qobject_cast<QLineEdit*>(editor);
-    if (lineEdit == nullptr) return;
+    if (lineEdit == nullptr) {
+        return;
+    }
     const QString text = index.data(Qt::EditRole).toString();
     // Committing a keystroke reports the cell as changed; rewriting the same text would move
     // the caret to the end.
-    if (lineEdit->text() != text) lineEdit->setText(text);
+    if (lineEdit->text() != text) {
+        lineEdit->setText(text);
+    }
 }
 
 void CellEditorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -95,15 +99,23 @@ QLineEdit* CellEditorDelegate::LastEditor() const {
 
 bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QLineEdit*>(object);
-    if (editor == nullptr) return QStyledItemDelegate::eventFilter(object, event);
+    if (editor == nullptr) {
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 
     if (event->type() == QEvent::KeyPress) {
         const auto* keyEvent = static_cast<QKeyEvent*>(event);
         // Tab does not walk through the cells; the editor stays where it is.
-        if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) return true;
+        if (keyEvent->key() == Qt::Key_Tab || keyEvent->key() == Qt::Key_Backtab) {
+            return true;
+        }
         char32_t key = TypedCharacter(*keyEvent);
-        if (key == 0) return false;  // arrows, Home, Delete...: the editor or the grid acts
-        if (!grid_.PassKey(key)) return true;
+        if (key == 0) {
+            return false;  // arrows, Home, Delete...: the editor or the grid acts
+        }
+        if (!grid_.PassKey(key)) {
+            return true;
+        }
         if (key == kEnter) {
             grid_.HideEditor();
             return true;
@@ -119,7 +131,9 @@ bool CellEditorDelegate::eventFilter(QObject* object, QEvent* event) {
             QString kept;
             for (const char32_t c : commit.toUcs4()) {
                 char32_t key = c;
-                if (grid_.PassKey(key) && key != 0) kept.append(QString::fromUcs4(&key, 1));
+                if (grid_.PassKey(key) && key != 0) {
+                    kept.append(QString::fromUcs4(&key, 1));
+                }
             }
             if (kept != commit) {
                 inputEvent->setCommitString(kept, inputEvent->replacementStart(),
@@ -180,26 +194,36 @@ QLineEdit* DistanceGrid::Editor() const {
 
 void DistanceGrid::ShowEditor(bool caretAtEnd) {
     const QModelIndex current = currentIndex();
-    if (!Editing() || !current.isValid() || EditorOpen()) return;
+    if (!Editing() || !current.isValid() || EditorOpen()) {
+        return;
+    }
     edit(current);
-    if (QLineEdit* editor = Editor(); editor != nullptr && caretAtEnd) editor->end(false);
+    if (QLineEdit* editor = Editor(); editor != nullptr && caretAtEnd) {
+        editor->end(false);
+    }
 }
 
 void DistanceGrid::HideEditor() {
     QLineEdit* editor = Editor();
-    if (editor == nullptr) return;
+    if (editor == nullptr) {
+        return;
+    }
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DistanceGrid::SelectCell(int col, int row) {
     const QModelIndex index = model_->index(row, col);
-    if (!index.isValid()) return;
+    if (!index.isValid()) {
+        return;
+    }
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 bool DistanceGrid::PassKey(char32_t& key) {
-    if (OnKeyPress) OnKeyPress(key);
+    if (OnKeyPress) {
+        OnKeyPress(key);
+    }
     return key != 0;
 }
 
@@ -246,7 +270,9 @@ void DistanceGrid::mousePressEvent(QMouseEvent* event) {
     const bool plainLeft =
         event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier);
     // A click into the grid ends editing; a click on another cell does so as it selects it.
-    if (!plainLeft || !index.isValid() || index == currentIndex()) HideEditor();
+    if (!plainLeft || !index.isValid() || index == currentIndex()) {
+        HideEditor();
+    }
     if (plainLeft && index.isValid()) {
         if (index != currentIndex()) {
             SelectCell(index.column(), index.row());
@@ -290,11 +316,15 @@ void DistanceGrid::currentChanged(const QModelIndex& current, const QModelIndex&
 void DistanceGrid::RunSelectCell(int col, int row) {
     // No handler refuses a selection, so the answer is not used.
     bool canSelect = true;
-    if (OnSelectCell) OnSelectCell(col, row, canSelect);
+    if (OnSelectCell) {
+        OnSelectCell(col, row, canSelect);
+    }
 }
 
 void DistanceGrid::ReportEdit(int col, int row, const QString& value) {
-    if (OnSetEditText) OnSetEditText(col, row, value);
+    if (OnSetEditText) {
+        OnSetEditText(col, row, value);
+    }
 }
 
 }  // namespace salesman::ui

@@ -28,14 +28,20 @@ QVariant DistanceTableModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags DistanceTableModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::NoItemFlags;
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (editing_) result |= Qt::ItemIsEditable;
+    if (editing_) {
+        result |= Qt::ItemIsEditable;
+    }
     return result;
 }
 
 bool DistanceTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) {
+        return false;
+    }
     const QString text = value.toString();
     // The cell holds the editor's text before anyone hears of the edit.
     table_.SetCell(index.column(), index.row(), text.toStdString());
@@ -103,7 +109,9 @@ void DistanceTableModel::CellChanged(int col, int row) {
 }
 
 void DistanceTableModel::AllCellsChanged() {
-    if (table_.RowCount() == 0 || table_.ColCount() == 0) return;
+    if (table_.RowCount() == 0 || table_.ColCount() == 0) {
+        return;
+    }
     emit dataChanged(index(0, 0), index(table_.RowCount() - 1, table_.ColCount() - 1),
                      {Qt::DisplayRole, Qt::EditRole});
 }

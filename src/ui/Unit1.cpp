@@ -97,7 +97,9 @@ TForm1::~TForm1() {
     DataGrid->OnSelectCell = nullptr;
     DataGrid->OnKeyPress = nullptr;
     DataGrid->OnSetEditText = nullptr;
-    if (salesman::ui::Form1 == this) salesman::ui::Form1 = nullptr;
+    if (salesman::ui::Form1 == this) {
+        salesman::ui::Form1 = nullptr;
+    }
 }
 
 QAction* TForm1::MakeCommand(const char* name, const QString& caption, const QString& hint,
@@ -222,7 +224,9 @@ void TForm1::DataGridSelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
 }
 
 void TForm1::DataGridKeyPress(char32_t& Key) {
-    if (!salesman::IsKeyAccepted(SelCol, SelRow, Key)) Key = 0;
+    if (!salesman::IsKeyAccepted(SelCol, SelRow, Key)) {
+        Key = 0;
+    }
 }
 
 void TForm1::N10Click() {
@@ -273,13 +277,17 @@ void TForm1::N16Click() {}
 
 bool TForm1::event(QEvent* event) {
     // Hints are never routed to the status bar.
-    if (event->type() == QEvent::StatusTip) return true;
+    if (event->type() == QEvent::StatusTip) {
+        return true;
+    }
     return QMainWindow::event(event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (event->spontaneous()) return;
+    if (event->spontaneous()) {
+        return;
+    }
     salesman::ui::PlaceWindow(*this, kOuterGeometry);
     FormShow();
 }

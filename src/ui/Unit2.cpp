@@ -38,9 +38,13 @@ QFont FittingFont(QFont font, const QString& text, int width) {
     const auto fits = [&](const QFont& f) {
         return QFontMetrics(f).horizontalAdvance(text) <= width;
     };
-    if (fits(font)) return font;
+    if (fits(font)) {
+        return font;
+    }
     font.setStretch(QFont::Condensed);
-    while (!fits(font) && font.pointSizeF() > 6.0) font.setPointSizeF(font.pointSizeF() - 0.5);
+    while (!fits(font) && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
     return font;
 }
 
@@ -92,28 +96,40 @@ TForm2::TForm2(QWidget* owner)
 }
 
 void TForm2::Edit1KeyPress(char32_t& Key) {
-    if (Key != salesman::kBackspace && (Key < U'0' || Key > U'9')) Key = 0;
+    if (Key != salesman::kBackspace && (Key < U'0' || Key > U'9')) {
+        Key = 0;
+    }
 }
 
 void TForm2::Button1Click() {
     const QString text = Edit1->text();
-    if (text.isEmpty()) return;
+    if (text.isEmpty()) {
+        return;
+    }
     // Throws the conversion error for a text that is no 32-bit integer; the dialog stays.
     const std::int32_t value = salesman::StrToInt(text.toStdString());
-    if (value < kMinTowns || value > kMaxTowns) return;
-    if (salesman::ui::Form1 != nullptr) salesman::ui::Form1->TownCount = value;
+    if (value < kMinTowns || value > kMaxTowns) {
+        return;
+    }
+    if (salesman::ui::Form1 != nullptr) {
+        salesman::ui::Form1->TownCount = value;
+    }
     close();
 }
 
 void TForm2::Button2Click() {
-    if (salesman::ui::Form1 != nullptr) salesman::ui::Form1->Cancelled = true;
+    if (salesman::ui::Form1 != nullptr) {
+        salesman::ui::Form1->Cancelled = true;
+    }
     close();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         char32_t key = salesman::ui::TypedCharacter(*static_cast<QKeyEvent*>(event));
-        if (key == 0) return false;  // arrows, Delete, Home, End
+        if (key == 0) {
+            return false;  // arrows, Delete, Home, End
+        }
         Edit1KeyPress(key);
         return key == 0;
     }
@@ -124,7 +140,9 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
         for (const char32_t c : inputEvent->commitString().toUcs4()) {
             char32_t key = c;
             Edit1KeyPress(key);
-            if (key != 0) kept.append(QString::fromUcs4(&key, 1));
+            if (key != 0) {
+                kept.append(QString::fromUcs4(&key, 1));
+            }
         }
         if (kept != inputEvent->commitString()) {
             inputEvent->setCommitString(kept, inputEvent->replacementStart(),
@@ -150,5 +168,7 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) salesman::ui::PlaceWindow(*this, kOuterGeometry);
+    if (!event->spontaneous()) {
+        salesman::ui::PlaceWindow(*this, kOuterGeometry);
+    }
 }
