@@ -9,7 +9,7 @@ packages=(
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--with-screen" ]]; then
-  packages+=(xvfb xauth imagemagick)
+  packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6)
 fi
 
 missing=()
