@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,13 +11,23 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "CalculationDialog.h"
 #include "DistanceGrid.h"
 #include "DistanceTable.h"
 #include "EditingRules.h"
+#include "FastSearch.h"
+#include "FitMainWindow.h"
+#include "LegMatrixReader.h"
 #include "MessageBoxes.h"
+#include "QtWindowFrame.h"
+#include "RouteMessage.h"
+#include "TaskFile.h"
 #include "Unit2.h"
+#include "Unit3.h"
 #include "WindowPlacement.h"
 
 namespace salesman::ui {
@@ -54,6 +65,18 @@ QAction* AddMenuSeparator(QMenu* menu, const char* name) {
     return separator;
 }
 
+// A file name from a dialog as the file system spells it: the same bytes Qt itself would use
+// to open it, so names in any script reach the task file library unchanged.
+std::filesystem::path FileSystemPath(const QString& fileName) {
+    const QByteArray bytes = QFile::encodeName(fileName);
+    return {std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+}
+
+// The present size of the table: the grid's row count less one.
+std::int32_t PresentTownCount(const salesman::DistanceTable& table) {
+    return table.RowCount() - 1;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -88,6 +111,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     DataGrid->setFocus();
     salesman::ui::PlaceWindow(*this, kOuterGeometry);
+
+    // The session manager ends the program at log off or shutdown by making the application
+    // quit (not by a signal of its own: commitDataRequest also comes for mere checkpoints).
+    QCoreApplication::instance()->installEventFilter(this);
 
     FormCreate();
 }
@@ -233,21 +260,70 @@ void TForm1::N10Click() {
     close();
 }
 
-void TForm1::FormClose(salesman::ui::TCloseAction& /*Action*/) {}
+void TForm1::FormClose(salesman::ui::TCloseAction& Action) {
+    if (!Modified) {
+        return;
+    }
+    Action = salesman::ui::TCloseAction::caNone;
+    switch (salesman::ui::AskConfirmation(
+        QStringLiteral("Хотели бы Вы сохранить данные перед выходом ?"))) {
+        case salesman::ui::Answer::Yes:
+            // A failed save throws past this: the action stays caNone, the window open.
+            N7Click();
+            Action = salesman::ui::TCloseAction::caFree;
+            break;
+        case salesman::ui::Answer::No:
+            Action = salesman::ui::TCloseAction::caFree;
+            break;
+        case salesman::ui::Answer::Cancel:
+            break;
+    }
+}
+
+void TForm1::RunTownCountDialog() {
+    const auto dialog = std::make_unique<TForm2>(this);
+    salesman::ui::Form2 = dialog.get();
+    struct ClearReference {
+        ~ClearReference() { salesman::ui::Form2 = nullptr; }
+    } clearReference;
+    dialog->exec();
+}
 
 void TForm1::FormCreate() {
     Modified = false;
     Cancelled = false;
-    {
-        const auto dialog = std::make_unique<TForm2>(this);
-        salesman::ui::Form2 = dialog.get();
-        dialog->exec();
-        salesman::ui::Form2 = nullptr;
-    }
+    RunTownCountDialog();
     salesman::BuildTable(DataGrid->Table(), TownCount);
 }
 
-void TForm1::N4Click() {}
+void TForm1::N4Click() {
+    Cancelled = false;
+    RunTownCountDialog();
+    if (Cancelled) {
+        return;
+    }
+    if (Modified) {
+        switch (salesman::ui::AskConfirmation(QStringLiteral("Хотели бы Вы сохранить данные ?"))) {
+            case salesman::ui::Answer::Cancel:
+                TownCount = PresentTownCount(DataGrid->Table());
+                return;
+            case salesman::ui::Answer::Yes: {
+                // The table on screen is saved at its own size, not at the newly chosen one.
+                // A failed save throws past the restore: TownCount keeps the present size.
+                const std::int32_t chosen = TownCount;
+                TownCount = PresentTownCount(DataGrid->Table());
+                N7Click();
+                TownCount = chosen;
+                break;
+            }
+            case salesman::ui::Answer::No:
+                break;
+        }
+    }
+    // Shrinking to one cell moves the current cell to the corner first, which commits an
+    // open cell editor before the store is emptied.
+    salesman::ResetTable(DataGrid->Table(), TownCount);
+}
 
 void TForm1::FormShow() {
     if (Cancelled) {
@@ -256,24 +332,62 @@ void TForm1::FormShow() {
     }
 }
 
-void TForm1::N7Click() {}
+void TForm1::N7Click() {
+    if (!SaveDialog1.Execute()) {
+        return;
+    }
+    // ".dzk" is appended whatever the confirmed name ends with.
+    const QString fileName = SaveDialog1.FileName() + QStringLiteral(".dzk");
+    salesman::WriteTaskFile(FileSystemPath(fileName), TownCount, DataGrid->Table());
+    Modified = false;
+}
 
-void TForm1::N6Click() {}
+void TForm1::N6Click() {
+    if (!OpenDialog1.Execute()) {
+        return;
+    }
+    // An open editor would write its old text into the new table when it closes later.
+    DataGrid->HideEditor();
+    salesman::ReadTaskFile(FileSystemPath(OpenDialog1.FileName()), TownCount, DataGrid->Table());
+    salesman::ui::QtWindowFrame frame(*this);
+    salesman::FitMainWindow(frame, TownCount);
+    Modified = false;
+}
 
 void TForm1::N13Click() {
     salesman::MakeTableSymmetric(DataGrid->Table(), TownCount);
 }
 
-void TForm1::N11Click() {}
+void TForm1::N11Click() {
+    const salesman::DistanceTable& table = DataGrid->Table();
+    // A cell that is not a number throws here, before any search.
+    const salesman::LegMatrix legs = salesman::ReadLegMatrix(table, TownCount);
+    const std::vector<std::string> names = salesman::TownNames(table, TownCount);
+    const salesman::RoundTrip trip = salesman::ui::RunRouteSearch(this, legs);
+    QString text;
+    if (!trip.stopped) {
+        text = QString::fromStdString(salesman::RouteMessage(trip, names));
+    } else if (trip.found) {
+        text = QString::fromStdString(salesman::RouteMessage(trip, names)) +
+               QStringLiteral("\r\n") + salesman::ui::StoppedWithRouteNote();
+    } else {
+        text = salesman::ui::StoppedWithoutRouteText();
+    }
+    salesman::ui::ShowPlainMessage(text);
+}
 
 void TForm1::DataGridSetEditText(int ACol, int ARow, const QString& /*Value*/) {
     salesman::MirrorEditedCell(DataGrid->Table(), ACol, ARow, N13->isChecked(), N12->isChecked());
     Modified = true;
 }
 
-void TForm1::N14Click() {}
+void TForm1::N14Click() {
+    salesman::ui::ShowHelp(this);
+}
 
-void TForm1::N16Click() {}
+void TForm1::N16Click() {
+    salesman::ui::ShowAbout(this);
+}
 
 bool TForm1::event(QEvent* event) {
     // Hints are never routed to the status bar.
@@ -281,6 +395,15 @@ bool TForm1::event(QEvent* event) {
         return true;
     }
     return QMainWindow::event(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The application quits on its own only when the session manager ends the session; our
+    // own close makes it quit too, but only once the window has already decided to close.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        sessionEnding_ = true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -293,6 +416,11 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (sessionEnding_) {
+        // Log off or shutdown: the program ends without asking.
+        event->accept();
+        return;
+    }
     auto action = salesman::ui::TCloseAction::caHide;
     bool decided = false;
     salesman::ui::RunGuarded([&] {

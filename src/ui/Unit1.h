@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <cstdint>
 
+#include "TaskFileDialog.h"
+
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -64,6 +66,10 @@ public:
     QWidget* ToolButton12;
     QToolButton* ToolButton13;
 
+    // The file dialogs of Save and Open; each offers the name last confirmed in it.
+    TaskFileDialog SaveDialog1{this, TaskFileDialog::Mode::Save};
+    TaskFileDialog OpenDialog1{this, TaskFileDialog::Mode::Open};
+
     bool Cancelled = false;
     std::int32_t TownCount = 0;
 
@@ -87,6 +93,7 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -97,6 +104,12 @@ private:
                          const QKeySequence& shortcut, const QString& icon,
                          void (TForm1::*handler)());
     QAction* MakeOption(const char* name, const QString& caption, bool checked);
+    // Runs the town count dialog modally; it sets TownCount on OK and Cancelled on Cancel.
+    void RunTownCountDialog();
+
+    // The application is quitting on its own (the session manager ends the session at log
+    // off or shutdown): the window closes without asking about unsaved changes.
+    bool sessionEnding_ = false;
 };
 
 // Program-wide state shared by the handlers.

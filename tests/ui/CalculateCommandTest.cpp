@@ -1,0 +1,331 @@
+// Calculate: the result box built from the table, the conversion error, the progress window
+// of a long search and its stop button; and the wiring of Help and About.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "CalculationDialog.h"
+#include "CommandTestSupport.h"
+#include "DistanceGrid.h"
+#include "FastSearch.h"
+#include "RouteMessage.h"
+#include "Unit3.h"
+
+using salesman::ui::Modified;
+
+namespace {
+
+struct Road {
+    int from;
+    int to;
+    const char* length;
+};
+
+QString Names(std::initializer_list<const char*> names) {
+    QString text;
+    for (const char* name : names) text += QString::fromUtf8(name) + QStringLiteral("\r\n");
+    return text + QStringLiteral("__________\r\n");
+}
+
+// Every cell of the table as text.
+QStringList Snapshot(const TForm1& form) {
+    const salesman::DistanceTable& table = form.DataGrid->Table();
+    QStringList cells;
+    for (int c = 0; c < table.ColCount(); ++c) {
+        for (int r = 0; r < table.RowCount(); ++r) {
+            cells << QString::fromStdString(table.Cell(c, r));
+        }
+    }
+    return cells;
+}
+
+// A window of n towns with only the given roads (the diagonal holds "0").
+std::unique_ptr<TForm1> WindowWithRoads(int n, const std::vector<Road>& roads) {
+    auto form = MakeMainWindow(QString::number(n));
+    for (const Road& road : roads) {
+        form->DataGrid->Table().SetCell(road.from, road.to, road.length);
+    }
+    return form;
+}
+
+// Restores the real search and its delay whatever a test did.
+struct SearchHooks {
+    SearchHooks() = default;
+    SearchHooks(const SearchHooks&) = delete;
+    SearchHooks& operator=(const SearchHooks&) = delete;
+    ~SearchHooks() {
+        salesman::ui::SetSearchFunction({});
+        salesman::ui::SetProgressDelay(std::chrono::milliseconds(500));
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<Road>)
+
+class CalculateCommandTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void results_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<std::vector<Road>>("roads");
+        QTest::addColumn<QString>("message");
+        const QString noTrip = QString::fromUtf8(salesman::kNoRoundTripMessage.data(),
+                                                 salesman::kNoRoundTripMessage.size());
+        QTest::newRow("3 towns, every road 1")
+            << 3 << std::vector<Road>{{1, 2, "1"}, {2, 1, "1"}, {1, 3, "1"},
+                                      {3, 1, "1"}, {2, 3, "1"}, {3, 2, "1"}}
+            << Names({"Город №1", "Город №2", "Город №3"}) + "3";
+        QTest::newRow("one way round: 1, 3, 2")
+            << 3 << std::vector<Road>{{1, 3, "5"}, {3, 2, "7"}, {2, 1, "11"}}
+            << Names({"Город №1", "Город №3", "Город №2"}) + "23";
+        QTest::newRow("worked example") << 3
+                                        << std::vector<Road>{{1, 2, "10"},
+                                                             {2, 1, "12"},
+                                                             {1, 3, "15"},
+                                                             {2, 3, "20"},
+                                                             {3, 2, "20"}}
+                                        << Names({"Город №1", "Город №3", "Город №2"}) + "47";
+        QTest::newRow("no roads") << 4 << std::vector<Road>{} << noTrip;
+        QTest::newRow("a path through all, no way back")
+            << 3 << std::vector<Road>{{1, 2, "1"}, {2, 3, "1"}} << noTrip;
+        QTest::newRow("-1 is no road, 0 is a road")
+            << 3 << std::vector<Road>{{1, 2, "0"}, {2, 3, "0"}, {3, 1, "-1"},
+                                      {1, 3, "4"}, {3, 2, "6"}, {2, 1, "9"}}
+            << Names({"Город №1", "Город №3", "Город №2"}) + "19";
+        QTest::newRow("renamed towns") << 3
+                                       << std::vector<Road>{{0, 1, "Тула"},
+                                                            {0, 3, "Орёл"},
+                                                            {1, 3, "5"},
+                                                            {3, 2, "7"},
+                                                            {2, 1, "11"}}
+                                       << Names({"Тула", "Орёл", "Город №2"}) + "23";
+    }
+
+    // The whole text of the result box; the table and Modified are left as they were.
+    void results() {
+        QFETCH(int, n);
+        QFETCH(std::vector<Road>, roads);
+        QFETCH(QString, message);
+        BoxRecorder boxes;
+        const auto form = WindowWithRoads(n, roads);
+        const QStringList before = Snapshot(*form);
+        for (const bool modified : {false, true}) {
+            boxes.boxes.clear();
+            Modified = modified;
+            form->N11->trigger();
+            QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+            QCOMPARE(boxes.boxes[0].text, message);
+            QCOMPARE(Modified, modified);
+            QCOMPARE(Snapshot(*form), before);
+        }
+    }
+
+    void badCell_data() {
+        QTest::addColumn<std::vector<Road>>("roads");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("letters") << std::vector<Road>{{2, 1, "abc"}}
+                                 << "'abc' is not a valid integer value.";
+        // Reading goes column by column: the lower column is named, then the lower row.
+        QTest::newRow("two bad cells, lower column first")
+            << std::vector<Road>{{3, 1, "zz"}, {2, 3, "1a"}}
+            << "'1a' is not a valid integer value.";
+        QTest::newRow("same column, lower row first")
+            << std::vector<Road>{{2, 3, "x"}, {2, 1, "1 "}} << "'1 ' is not a valid integer value.";
+        QTest::newRow("diagonal") << std::vector<Road>{{1, 1, "-"}}
+                                  << "'-' is not a valid integer value.";
+    }
+
+    // The error box names the cell; no result is shown.
+    void badCell() {
+        QFETCH(std::vector<Road>, roads);
+        QFETCH(QString, message);
+        BoxRecorder boxes;
+        const auto form = WindowWithRoads(3, roads);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Modified = false;
+        QTest::keyClick(Focused(), Qt::Key_F5);
+        QCOMPARE(boxes.Kinds(), QStringList{"error"});
+        QCOMPARE(boxes.boxes[0].text, message);
+        QVERIFY(!Modified);
+    }
+
+    void stoppedSearch_data() {
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<int>("how");  // 0 the button, 1 Esc, 2 the close box
+        QTest::addColumn<QString>("message");
+        const QString note = salesman::ui::StoppedWithRouteNote();
+        QTest::newRow("route found, button")
+            << true << 0 << Names({"Город №1", "Город №3", "Город №2"}) + "42\r\n" + note;
+        QTest::newRow("route found, Esc")
+            << true << 1 << Names({"Город №1", "Город №3", "Город №2"}) + "42\r\n" + note;
+        QTest::newRow("none found, close box")
+            << false << 2 << salesman::ui::StoppedWithoutRouteText();
+    }
+
+    // A search that runs until it is told to stop: the progress window shows its figures,
+    // and stopping gives the best round trip so far with the note, or the not-found text.
+    void stoppedSearch() {
+        QFETCH(bool, found);
+        QFETCH(int, how);
+        QFETCH(QString, message);
+        BoxRecorder boxes;
+        SearchHooks hooks;
+        salesman::ui::SetProgressDelay(std::chrono::milliseconds(0));
+        salesman::ui::SetSearchFunction(
+            [found](const salesman::LegMatrix&, salesman::SearchControl& control) {
+                salesman::SearchProgress progress;
+                progress.found = found;
+                progress.bestTotal = 42;
+                progress.bestTowns = {1, 3, 2};
+                progress.boundKnown = true;
+                progress.lowerBound = 40;
+                control.onProgress(progress);
+                // Bounded, so that a stop that never comes fails the test instead of hanging.
+                for (int i = 0; i < 1000 && !control.stop->load(); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                salesman::RoundTrip trip;
+                trip.stopped = control.stop->load();
+                trip.found = found;
+                if (found) {
+                    trip.total = 42;
+                    trip.towns = {1, 3, 2};
+                }
+                return trip;
+            });
+        const auto form = WindowWithRoads(3, {});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        QString best;
+        QString bound;
+        bool blocked = false;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<salesman::ui::CalculationDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            QTRY_VERIFY(dialog->BoundLabel->text().contains(QLatin1String("40")));
+            best = dialog->BestLabel->text();
+            bound = dialog->BoundLabel->text();
+            // The main window takes no input meanwhile.
+            blocked = QApplication::activeModalWidget() == dialog && dialog->isModal();
+            switch (how) {
+                case 0:
+                    QTest::mouseClick(dialog->StopButton, Qt::LeftButton);
+                    break;
+                case 1:
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                    break;
+                default:
+                    dialog->close();
+            }
+        });
+        form->N11->trigger();
+        QVERIFY(blocked);
+        QCOMPARE(best.contains(QLatin1String("42")), found);
+        QVERIFY(bound.contains(QLatin1String("40")));
+        QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+        QCOMPARE(boxes.boxes[0].text, message);
+    }
+
+    // The real search, stopped before it starts, still answers with a round trip it has
+    // checked or with the not-found text, never with a wrong total.
+    void realSearchStoppedAtOnce() {
+        BoxRecorder boxes;
+        SearchHooks hooks;
+        salesman::ui::SetSearchFunction(
+            [](const salesman::LegMatrix& legs, salesman::SearchControl& control) {
+                std::atomic<bool> stopNow{true};
+                salesman::SearchControl stopped = control;
+                stopped.stop = &stopNow;
+                return salesman::FindShortestRoundTrip(legs, stopped);
+            });
+        const int n = 40;
+        const auto form = MakeMainWindow(QString::number(n));
+        salesman::DistanceTable& table = form->DataGrid->Table();
+        for (int a = 1; a <= n; ++a) {
+            for (int b = 1; b <= n; ++b) {
+                if (a != b) table.SetCell(a, b, std::to_string(10 + (a * 37 + b * 11) % 90));
+            }
+        }
+        form->N11->trigger();
+        QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+        const QString text = boxes.boxes[0].text;
+        if (text == salesman::ui::StoppedWithoutRouteText()) return;
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), n + 3);
+        QCOMPARE(lines.takeLast(), salesman::ui::StoppedWithRouteNote());
+        const qint64 total = lines.takeLast().toLongLong();
+        QCOMPARE(lines.takeLast(), QStringLiteral("__________"));
+        std::vector<int> towns;
+        for (const QString& name : lines) {
+            QVERIFY(name.startsWith(QStringLiteral("Город №")));
+            towns.push_back(name.mid(7).toInt());
+        }
+        std::vector<int> sorted = towns;
+        std::sort(sorted.begin(), sorted.end());
+        for (int k = 0; k < n; ++k) QCOMPARE(sorted[static_cast<std::size_t>(k)], k + 1);
+        qint64 sum = 0;
+        for (std::size_t k = 0; k < towns.size(); ++k) {
+            sum += std::stoll(table.Cell(towns[k], towns[(k + 1) % towns.size()]));
+        }
+        QCOMPARE(total, sum);
+    }
+
+    // F1 without a help file: the message and no viewer. Ctrl+F1 with an About file: a
+    // viewer captioned for About, closed by its button.
+    void helpAndAbout() {
+        WorkingDirectory dir;
+        BoxRecorder boxes;
+        WriteBytes(dir.Path(QStringLiteral("About")), "Salesman\r\n");
+        const auto form = MakeMainWindow(QStringLiteral("3"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        QTest::keyClick(Focused(), Qt::Key_F1);
+        QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+        QCOMPARE(boxes.boxes[0].text, salesman::ui::MissingHelpFileText());
+
+        QString caption;
+        QString text;
+        OnNextModal([&](QWidget* modal) {
+            auto* viewer = qobject_cast<TForm3*>(modal);
+            QVERIFY(viewer != nullptr);
+            caption = viewer->windowTitle();
+            text = viewer->RichEdit1->toPlainText();
+            QTest::mouseClick(viewer->Button1, Qt::LeftButton);
+        });
+        QTest::keyClick(Focused(), Qt::Key_F1, Qt::ControlModifier);
+        QCOMPARE(caption, QStringLiteral("О программе"));
+        QCOMPARE(text, QStringLiteral("Salesman"));
+        QVERIFY(Form3 == nullptr);
+        QCOMPARE(boxes.boxes.size(), std::size_t{1});
+
+        // The menu's action runs the same command: now the help file is there.
+        WriteBytes(dir.Path(QStringLiteral("help")), "F5\n");
+        OnNextModal([&](QWidget* modal) {
+            auto* viewer = qobject_cast<TForm3*>(modal);
+            QVERIFY(viewer != nullptr);
+            caption = viewer->windowTitle();
+            viewer->close();
+        });
+        form->N14->trigger();
+        QCOMPARE(caption, QStringLiteral("Как пользоваться ?"));
+    }
+};
+
+QTEST_MAIN(CalculateCommandTest)
+#include "CalculateCommandTest.moc"
