@@ -32,20 +32,41 @@ public:
           work_(costs.c),
           succ_(Idx(n_), -1),
           pred_(Idx(n_), -1),
-          minv_(Idx(n_) + 1),
+          dist_(Idx(n_) + 1),
           way_(Idx(n_) + 1),
-          used_(Idx(n_) + 1) {}
+          colOf_(Idx(n_) + 1) {}
 
     bool Prepare(std::int64_t /*upperBound*/) override {
+        // Column minima as the first duals keep every reduced cost at zero or more, whatever
+        // the signs of the lengths.
         current_.u.assign(Idx(n_) + 1, 0);
-        current_.v.assign(Idx(n_) + 1, 0);
+        current_.v.assign(Idx(n_) + 1, kInf);
         current_.rowOf.assign(Idx(n_) + 1, 0);
+        for (int i = 0; i < n_; ++i) {
+            for (int j = 0; j < n_; ++j) {
+                current_.v[Idx(j) + 1] = std::min(current_.v[Idx(j) + 1], Work(i, j));
+            }
+        }
         for (int i = 1; i <= n_; ++i) Augment(current_, i);
         Evaluate(current_);
         return current_.value < kInf;
     }
 
     [[nodiscard]] std::int64_t Bound() const override { return current_.value; }
+
+    [[nodiscard]] std::vector<int> StartTour() const override {
+        std::vector<int> next;
+        if (Patch(current_, next) >= kInf) return {};
+        return TourFrom(next);
+    }
+
+    // Every assignment costs its value plus the reduced costs of its roads, which the duals keep
+    // at zero or more; so one road's reduced cost adds to the bound.
+    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
+        const std::int64_t cost = Cost(a, b);
+        if (cost >= kInf) return kInf;
+        return current_.value + cost - current_.u[Idx(a) + 1] - current_.v[Idx(b) + 1];
+    }
 
     bool Fix(int a, int b) override {
         marks_.push_back(log_.size());
@@ -77,6 +98,15 @@ public:
 
 private:
     std::int64_t& Work(int i, int j) { return work_[Idx(i) * Idx(n_) + Idx(j)]; }
+
+    // The cost of a -> b under the fixed legs: a fixed leg shuts every other road out of its
+    // start and into its end.
+    [[nodiscard]] std::int64_t Cost(int a, int b) const {
+        const int s = succ_[Idx(a)];
+        const int p = pred_[Idx(b)];
+        if ((s >= 0 && s != b) || (p >= 0 && p != a)) return kInf;
+        return work_[Idx(a) * Idx(n_) + Idx(b)];
+    }
 
     void Set(int kind, int index, std::int64_t value) {
         std::int64_t old = 0;
@@ -116,12 +146,6 @@ private:
     bool Force(int a, int b) {
         if (succ_[Idx(a)] == b) return true;
         if (succ_[Idx(a)] >= 0 || pred_[Idx(b)] >= 0 || Work(a, b) >= kInf) return false;
-        for (int j = 0; j < n_; ++j) {
-            if (j != b) Exclude(a, j);
-        }
-        for (int i = 0; i < n_; ++i) {
-            if (i != a) Exclude(i, b);
-        }
         Set(1, a, b);
         Set(2, b, a);
         int start = a;
@@ -140,53 +164,136 @@ private:
         return true;
     }
 
-    // One shortest augmenting path from the free row i0 (1-based), keeping the duals feasible.
+    // One shortest augmenting path from the free row i0 (1-based), Dijkstra on the reduced
+    // costs (all zero or more), then the duals of the columns reached move so that they stay
+    // feasible and every assigned road stays at reduced cost zero.
     void Augment(Assignment& s, int i0) {
         const int n = n_;
-        s.rowOf[0] = i0;
-        int j0 = 0;
-        std::fill(minv_.begin(), minv_.end(), kHuge);
-        std::fill(used_.begin(), used_.end(), 0);
-        do {
-            used_[Idx(j0)] = 1;
-            const int i = s.rowOf[Idx(j0)];
+        todo_.clear();
+        scanned_.clear();
+        // Relaxes the roads of row i and returns where in todo_ the nearest column stands.
+        auto relax = [&](int i, std::int64_t base) {
             const std::int64_t* row = &work_[Idx(i - 1) * Idx(n)];
+            const int fixedTo = succ_[Idx(i - 1)] + 1;  // 0 when the row is free
             const std::int64_t ui = s.u[Idx(i)];
-            std::int64_t delta = kHuge;
-            int j1 = 0;
-            for (int j = 1; j <= n; ++j) {
-                if (used_[Idx(j)] != 0) continue;
-                const std::int64_t cur = row[j - 1] - ui - s.v[Idx(j)];
-                if (cur < minv_[Idx(j)]) {
-                    minv_[Idx(j)] = cur;
-                    way_[Idx(j)] = j0;
+            std::size_t nearest = 0;
+            std::int64_t nearestDist = kHuge + 1;
+            for (std::size_t k = 0; k < todo_.size(); ++k) {
+                const int j = todo_[k];
+                const int from = pred_[Idx(j - 1)];
+                const bool shut = fixedTo != 0 ? j != fixedTo : from >= 0 && from != i - 1;
+                const std::int64_t d = base + (shut ? kInf : row[j - 1]) - ui - s.v[Idx(j)];
+                std::int64_t& dj = dist_[Idx(j)];
+                if (d < dj) {
+                    dj = d;
+                    way_[Idx(j)] = i;
                 }
-                if (minv_[Idx(j)] < delta) {
-                    delta = minv_[Idx(j)];
-                    j1 = j;
-                }
-            }
-            for (int j = 0; j <= n; ++j) {
-                if (used_[Idx(j)] != 0) {
-                    s.u[Idx(s.rowOf[Idx(j)])] += delta;
-                    s.v[Idx(j)] -= delta;
-                } else {
-                    minv_[Idx(j)] -= delta;
+                if (dj < nearestDist) {
+                    nearestDist = dj;
+                    nearest = k;
                 }
             }
-            j0 = j1;
-        } while (s.rowOf[Idx(j0)] != 0);
+            return nearest;
+        };
+        for (int j = 1; j <= n; ++j) {
+            todo_.push_back(j);
+            dist_[Idx(j)] = kHuge;
+        }
+        std::size_t pick = relax(i0, 0);
+        int sink = 0;
+        std::int64_t delta = 0;
+        while (true) {
+            const int j = todo_[pick];
+            todo_[pick] = todo_.back();
+            todo_.pop_back();
+            delta = dist_[Idx(j)];
+            const int i = s.rowOf[Idx(j)];
+            if (i == 0) {
+                sink = j;
+                break;
+            }
+            scanned_.push_back(j);
+            colOf_[Idx(i)] = j;
+            pick = relax(i, delta);
+        }
+        for (const int j : scanned_) {
+            const std::int64_t shift = delta - dist_[Idx(j)];
+            s.v[Idx(j)] -= shift;
+            s.u[Idx(s.rowOf[Idx(j)])] += shift;
+        }
+        s.u[Idx(i0)] += delta;
+        for (int j = sink;;) {
+            const int i = way_[Idx(j)];
+            s.rowOf[Idx(j)] = i;
+            if (i == i0) break;
+            j = colOf_[Idx(i)];
+        }
+    }
+
+    static std::vector<int> TourFrom(const std::vector<int>& next) {
+        std::vector<int> tour;
+        int t = 0;
         do {
-            const int j1 = way_[Idx(j0)];
-            s.rowOf[Idx(j0)] = s.rowOf[Idx(j1)];
-            j0 = j1;
-        } while (j0 != 0);
+            tour.push_back(t);
+            t = next[Idx(t)];
+        } while (t != 0);
+        return tour;
+    }
+
+    // Karp's patching: joins the cycles of an assignment into one round trip, each time the
+    // cycle of town 0 with another one by the cheapest exchange of two free legs. Returns the
+    // total (kInf when the fixed and excluded roads leave no exchange) and the successors.
+    std::int64_t Patch(const Assignment& s, std::vector<int>& next) const {
+        next.assign(Idx(n_), 0);
+        for (int j = 1; j <= n_; ++j) next[Idx(s.rowOf[Idx(j)] - 1)] = j - 1;
+        std::vector<int> cycle(Idx(n_), -1);
+        int cycles = 0;
+        for (int start = 0; start < n_; ++start) {
+            if (cycle[Idx(start)] >= 0) continue;
+            for (int t = start; cycle[Idx(t)] < 0; t = next[Idx(t)]) cycle[Idx(t)] = cycles;
+            ++cycles;
+        }
+        std::int64_t total = s.value;
+        for (; cycles > 1; --cycles) {
+            const int home = cycle[0];
+            std::int64_t best = kHuge;
+            int bestA = -1;
+            int bestB = -1;
+            for (int a = 0; a < n_; ++a) {
+                if (cycle[Idx(a)] != home || succ_[Idx(a)] >= 0) continue;
+                const int a2 = next[Idx(a)];
+                const std::int64_t* rowA = &work_[Idx(a) * Idx(n_)];
+                const std::int64_t leaveA = rowA[a2];
+                for (int b = 0; b < n_; ++b) {
+                    if (cycle[Idx(b)] == home || succ_[Idx(b)] >= 0) continue;
+                    const int b2 = next[Idx(b)];
+                    const std::int64_t delta = rowA[b2] + work_[Idx(b) * Idx(n_) + Idx(a2)] -
+                                               leaveA - work_[Idx(b) * Idx(n_) + Idx(b2)];
+                    if (delta < best) {
+                        best = delta;
+                        bestA = a;
+                        bestB = b;
+                    }
+                }
+            }
+            if (bestA < 0 || Cost(bestA, next[Idx(bestB)]) >= kInf ||
+                Cost(bestB, next[Idx(bestA)]) >= kInf) {
+                return kInf;
+            }
+            const int other = cycle[Idx(bestB)];
+            for (int t = 0; t < n_; ++t) {
+                if (cycle[Idx(t)] == other) cycle[Idx(t)] = home;
+            }
+            std::swap(next[Idx(bestA)], next[Idx(bestB)]);
+            total += best;
+        }
+        return total;
     }
 
     void Evaluate(Assignment& s) const {
         std::int64_t total = 0;
         for (int j = 1; j <= n_; ++j) {
-            const std::int64_t leg = work_[Idx(s.rowOf[Idx(j)] - 1) * Idx(n_) + Idx(j - 1)];
+            const std::int64_t leg = Cost(s.rowOf[Idx(j)] - 1, j - 1);
             if (leg >= kInf) {
                 s.value = kInf;
                 return;
@@ -201,7 +308,7 @@ private:
         std::vector<int> freed;
         for (int j = 1; j <= n_; ++j) {
             const int i = s.rowOf[Idx(j)];
-            if (i != 0 && Work(i - 1, j - 1) >= kInf) {
+            if (i != 0 && Cost(i - 1, j - 1) >= kInf) {
                 freed.push_back(i);
                 s.rowOf[Idx(j)] = 0;
             }
@@ -244,6 +351,14 @@ private:
             if (static_cast<int>(legs.size()) < bestFree) {
                 bestFree = static_cast<int>(legs.size());
                 branchLegs = std::move(legs);
+            }
+        }
+        {
+            std::vector<int> patched;
+            const std::int64_t total = Patch(s, patched);
+            if (total <= limit_) {
+                Found(total, patched);
+                if (done_ || s.value > limit_) return;
             }
         }
         struct Child {
@@ -314,9 +429,11 @@ private:
     std::vector<std::size_t> marks_;
     std::vector<Assignment> saved_;
     Assignment current_;
-    std::vector<std::int64_t> minv_;
-    std::vector<int> way_;
-    std::vector<char> used_;
+    std::vector<std::int64_t> dist_;  // per column, during Augment
+    std::vector<int> way_;            // per column: the row it was reached from
+    std::vector<int> colOf_;          // per row: its column, for the rows reached
+    std::vector<int> todo_;           // columns not yet reached for good
+    std::vector<int> scanned_;
     TourResult result_;
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;

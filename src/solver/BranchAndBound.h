@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "HeldKarp.h"
 #include "SearchCore.h"
@@ -16,11 +17,16 @@ public:
     // Bounds the whole problem, given the total of a known round trip (kInf when none is known);
     // false when no round trip can exist.
     virtual bool Prepare(std::int64_t upperBound) = 0;
+    // A round trip (0-based, from town 0) built from the bound's own solution after Prepare, for
+    // the local search to improve; empty when the method has none.
+    [[nodiscard]] virtual std::vector<int> StartTour() const { return {}; }
     // Lower bound of the problem as it stands (valid after Prepare and each Fix).
     [[nodiscard]] virtual std::int64_t Bound() const = 0;
     // Makes the road from a to b a leg of every round trip searched; false when that leaves
     // none. Every Fix, successful or not, is undone by one Unfix.
     virtual bool Fix(int a, int b) = 0;
+    // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
+    [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
     virtual void Unfix() = 0;
     // Searches round trips with total <= limit. With firstOnly, ends at the first one found;
     // otherwise keeps lowering the limit below each one found and returns the last (the best).

@@ -149,6 +149,7 @@ RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 search.Fix(last, c);
                 break;
             }
+            if (search.BoundWith(last, c) > optimum) continue;
             if (!search.Fix(last, c) || search.Bound() > optimum) {
                 search.Unfix();
                 continue;
@@ -168,17 +169,27 @@ RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext
 
 RoundTrip BranchAndBoundSearch(const Costs& costs, SearchContext& context) {
     const int n = costs.n;
-    const TourResult first = HeuristicTour(costs, context, n <= 200 ? 200 : 50);
+    const TourResult heuristic = HeuristicTour(costs, context, n <= 200 ? 200 : 50);
     if (context.Stopped()) return Interrupted(context);
-    if (first.found) context.Improved(first.total, first.tour);
+    if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     std::unique_ptr<BranchAndBound> search =
         costs.symmetric ? MakeOneTreeSearch(costs, context) : MakeAssignmentSearch(costs, context);
-    if (!search->Prepare(first.found ? first.total : kInf)) {
+    context.CountNode();  // the root, bounded by Prepare
+    if (!search->Prepare(heuristic.found ? heuristic.total : kInf)) {
         if (context.Stopped()) return Interrupted(context);
         return RoundTrip{};
     }
     context.Bound(search->Bound());
-    TourResult best = first;
+    TourResult best = heuristic;
+    if (std::vector<int> start = search->StartTour(); !start.empty()) {
+        const TourResult patched =
+            ImproveTour(costs, context, n <= 200 ? 200 : 50, std::move(start));
+        if (patched.found && (!best.found || patched.total < best.total)) {
+            best = patched;
+            context.Improved(best.total, best.tour);
+        }
+    }
+    const TourResult first = best;
     if (!first.found || search->Bound() < first.total) {
         const TourResult better = search->Search(first.found ? first.total - 1 : kInf - 1, false);
         if (better.stopped) return Interrupted(context);

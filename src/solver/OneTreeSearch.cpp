@@ -50,6 +50,8 @@ public:
 
     [[nodiscard]] std::int64_t Bound() const override { return bound_; }
 
+    [[nodiscard]] std::int64_t BoundWith(int /*a*/, int /*b*/) const override { return bound_; }
+
     bool Fix(int a, int b) override {
         marks_.push_back(log_.size());
         if (a == 0) prefixFirst_ = b;

@@ -42,6 +42,7 @@ public:
             improved = false;
             if (costs_.symmetric && TwoOpt()) improved = true;
             if (OrOpt()) improved = true;
+            if (!improved && SegmentSwap()) improved = true;
         }
         tour_.swap(tour);
     }
@@ -78,6 +79,46 @@ private:
                     any = true;
                     break;
                 }
+            }
+        }
+        return any;
+    }
+
+    // Exchanges two neighbouring stretches, directions kept (the 3-opt move that needs no
+    // reversal): a a' .. b b' .. c c' becomes a b' .. c a' .. b c'.
+    bool SegmentSwap() {
+        bool any = false;
+        for (int i = 0; i < n_; ++i) {
+            const int a = At(i);
+            const int a2 = At(i + 1);
+            bool moved = false;
+            for (const int b2 : outNbr_[Idx(a)]) {
+                const std::int64_t g1 = C(a, a2) - C(a, b2);
+                if (g1 <= 0) break;
+                const int pb2 = ((pos_[Idx(b2)] - i) % n_ + n_) % n_;  // offset of b' from a
+                if (pb2 < 2) continue;                                 // b' must follow a'
+                const int b = At(i + pb2 - 1);
+                for (const int c2 : outNbr_[Idx(b)]) {
+                    const int pc2 = ((pos_[Idx(c2)] - i) % n_ + n_) % n_;
+                    if (pc2 <= pb2 && pc2 != 0) continue;  // c' must follow b' (c' = a allowed)
+                    const int c = At(i + (pc2 == 0 ? n_ : pc2) - 1);
+                    if (c == b) continue;
+                    const std::int64_t gain = g1 + C(b, b2) - C(b, c2) + C(c, c2) - C(c, a2);
+                    if (gain <= 0) continue;
+                    const int end = pc2 == 0 ? n_ : pc2;
+                    std::vector<int> next;
+                    next.reserve(Idx(n_));
+                    for (int k = 0; k <= 0; ++k) next.push_back(a);
+                    for (int k = pb2; k < end; ++k) next.push_back(At(i + k));  // b' .. c
+                    for (int k = 1; k < pb2; ++k) next.push_back(At(i + k));    // a' .. b
+                    for (int k = end; k < n_; ++k) next.push_back(At(i + k));   // c' ..
+                    tour_.swap(next);
+                    Positions();
+                    any = true;
+                    moved = true;
+                    break;
+                }
+                if (moved) break;
             }
         }
         return any;
@@ -156,9 +197,14 @@ std::vector<int> NearestNeighbour(const Costs& costs) {
 }  // namespace
 
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) {
+    return ImproveTour(costs, context, kicks, NearestNeighbour(costs));
+}
+
+TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
+                       std::vector<int> start) {
     const int n = costs.n;
     LocalSearch search(costs);
-    std::vector<int> best = NearestNeighbour(costs);
+    std::vector<int> best = std::move(start);
     search.Improve(best);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);

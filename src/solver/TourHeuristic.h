@@ -11,4 +11,8 @@ namespace salesman::detail {
 // use missing roads (total kInf or more) when the table is sparse; the caller checks. n >= 3.
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks);
 
+// The same local search and kicks, starting from the given round trip (every town once).
+TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
+                       std::vector<int> start);
+
 }  // namespace salesman::detail
