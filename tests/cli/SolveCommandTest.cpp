@@ -181,7 +181,8 @@ TEST_F(SolveFileTest, Json) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
     const std::regex found(R"(\{"found": true, "total": -3, "route": \[1, 2\], )"
-                           R"("names": \["\\"Q\\" \\\\ Город", "B"\], "seconds": \d+\.\d{6}\}\n)");
+                           R"("names": \["\\"Q\\" \\\\ Город", "B"\], "seconds": \d+\.\d{6}, )"
+                           R"("proven": true, "lowerBound": -3, "nodes": \d+\}\n)");
     EXPECT_TRUE(std::regex_match(o.out, found)) << o.out;
 
     o = Solve({Write("none.dzk", "1\r\n\r\nA\r\nA\r\n\r\n"), "--json", "--exhaustive"});
