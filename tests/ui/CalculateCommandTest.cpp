@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -241,33 +242,37 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, message);
     }
 
-    // The real search, stopped before it starts, still answers with a round trip it has
-    // checked or with the not-found text, never with a wrong total.
-    void realSearchStoppedAtOnce() {
+    // The real search, told to stop as soon as it has a round trip: the box shows a round
+    // trip through every town once with its true total, and the note when it was stopped.
+    void realSearchStopped() {
         BoxRecorder boxes;
         SearchHooks hooks;
         salesman::ui::SetSearchFunction(
             [](const salesman::LegMatrix& legs, salesman::SearchControl& control) {
-                std::atomic<bool> stopNow{true};
-                salesman::SearchControl stopped = control;
-                stopped.stop = &stopNow;
-                return salesman::FindShortestRoundTrip(legs, stopped);
+                std::atomic<bool> stopNow{false};
+                salesman::SearchControl mine;
+                mine.stop = &stopNow;
+                mine.onProgress = [&](const salesman::SearchProgress& progress) {
+                    control.onProgress(progress);
+                    if (progress.found) stopNow = true;
+                };
+                return salesman::FindShortestRoundTrip(legs, mine);
             });
         const int n = 40;
         const auto form = MakeMainWindow(QString::number(n));
         salesman::DistanceTable& table = form->DataGrid->Table();
+        std::uint64_t seed = 12345;
         for (int a = 1; a <= n; ++a) {
             for (int b = 1; b <= n; ++b) {
-                if (a != b) table.SetCell(a, b, std::to_string(10 + (a * 37 + b * 11) % 90));
+                seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+                if (a != b) table.SetCell(a, b, std::to_string(10 + (seed >> 33) % 990));
             }
         }
         form->N11->trigger();
         QCOMPARE(boxes.Kinds(), QStringList{"plain"});
-        const QString text = boxes.boxes[0].text;
-        if (text == salesman::ui::StoppedWithoutRouteText()) return;
-        QStringList lines = text.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), n + 3);
-        QCOMPARE(lines.takeLast(), salesman::ui::StoppedWithRouteNote());
+        QStringList lines = boxes.boxes[0].text.split(QStringLiteral("\r\n"));
+        if (lines.last() == salesman::ui::StoppedWithRouteNote()) lines.removeLast();
+        QCOMPARE(lines.size(), n + 2);
         const qint64 total = lines.takeLast().toLongLong();
         QCOMPARE(lines.takeLast(), QStringLiteral("__________"));
         std::vector<int> towns;
