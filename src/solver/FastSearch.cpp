@@ -167,9 +167,15 @@ RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext
     return Answer(true, optimum, tour, false);
 }
 
+// Perturbations of the local search: enough to reach the optimum on most tables of up to a few
+// hundred towns, few where each local search costs much.
+int Kicks(int n) {
+    return n <= 200 ? std::min(200, 10 * n) : 50;
+}
+
 RoundTrip BranchAndBoundSearch(const Costs& costs, SearchContext& context) {
     const int n = costs.n;
-    const TourResult heuristic = HeuristicTour(costs, context, n <= 200 ? 200 : 50);
+    const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
     if (context.Stopped()) return Interrupted(context);
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     std::unique_ptr<BranchAndBound> search =
@@ -182,8 +188,7 @@ RoundTrip BranchAndBoundSearch(const Costs& costs, SearchContext& context) {
     context.Bound(search->Bound());
     TourResult best = heuristic;
     if (std::vector<int> start = search->StartTour(); !start.empty()) {
-        const TourResult patched =
-            ImproveTour(costs, context, n <= 200 ? 200 : 50, std::move(start));
+        const TourResult patched = ImproveTour(costs, context, Kicks(n), std::move(start));
         if (patched.found && (!best.found || patched.total < best.total)) {
             best = patched;
             context.Improved(best.total, best.tour);

@@ -42,7 +42,7 @@ public:
     }
 
     bool Prepare(std::int64_t upperBound) override {
-        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::max(300, 12 * n_), 2.0,
+        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::max(100, 12 * n_), 2.0,
                                    std::numeric_limits<std::int64_t>::max());
         bound_ = root.feasible ? Ceil(root.bound) : kInf;
         return root.feasible;
@@ -69,7 +69,7 @@ public:
         limit_ = limit;
         firstOnly_ = firstOnly;
         done_ = false;
-        Node(pi_, std::max(60, n_), 1.0);
+        Node(pi_, std::max(40, n_), 1.0);
         if (stopped_) result_.stopped = true;
         return result_;
     }

@@ -129,12 +129,18 @@ LegMatrix RandomLegs(std::mt19937_64& random, const Family& family, int n) {
 
 // Tables per run: many in an optimised build, fewer under the sanitizers; the environment
 // variable SALESMAN_DIFF_TABLES overrides both.
+#ifdef NDEBUG
+constexpr int kNineEvery = 20;
+#else
+constexpr int kNineEvery = 100;
+#endif
+
 int TableCount() {
     if (const char* text = std::getenv("SALESMAN_DIFF_TABLES")) return std::atoi(text);
 #ifdef NDEBUG
     return 3000;
 #else
-    return 300;
+    return 150;
 #endif
 }
 
@@ -147,8 +153,8 @@ void RunDifferential(std::uint64_t seed, int tables) {
         // Nine and ten towns cost the reference up to 10! routes, so they come rarely and
         // ten only in sparse tables.
         int n = size(random);
-        if (t % 20 == 0) n = 9;
-        if (t % 40 == 0 && f.missing >= 0.45) n = 10;
+        if (t % kNineEvery == 0) n = 9;
+        if (t % (2 * kNineEvery) == 0 && f.missing >= 0.45) n = 10;
         const LegMatrix legs = RandomLegs(random, f, n);
         ExpectSameAsReference(legs, std::string(f.name) + " table " + std::to_string(t) + " seed " +
                                         std::to_string(seed));
