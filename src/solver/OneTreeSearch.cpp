@@ -42,7 +42,11 @@ public:
     }
 
     bool Prepare(std::int64_t upperBound) override {
-        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::max(100, 12 * n_), 2.0,
+        // The root bound pays off at every node below, so it gets many steps: some tables
+        // (points on lines, such as pr107) converge only after thousands. About 2e8 operations.
+        const double squared = static_cast<double>(n_) * static_cast<double>(n_);
+        const int steps = static_cast<int>(std::clamp(2e8 / squared, 100.0, 100.0 * n_));
+        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
                                    std::numeric_limits<std::int64_t>::max());
         bound_ = root.feasible ? Ceil(root.bound) : kInf;
         return root.feasible;
