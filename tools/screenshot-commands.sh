@@ -2,7 +2,9 @@
 # Screenshots of the commands at work under a virtual X server: the program starts in a fresh
 # working directory holding "help" and "About", takes the count dialog's 3, opens the worked
 # example through the real Open dialog (the path typed into its name field), calculates (F5)
-# and shows the help (F1). Writes result-box.png and help-viewer.png (whole-screen shots).
+# and shows the help (F1). Then it opens a 150-town table that takes long to solve, shows the
+# progress window and stops the search with Esc. Writes result-box.png, help-viewer.png,
+# search-progress.png and search-stopped.png (whole-screen shots).
 # Usage: tools/screenshot-commands.sh [program] [output folder]
 # Needs xvfb-run, ImageMagick's import, python3 and libXtst (scripts/install-deps.sh --with-screen).
 set -eu
@@ -17,15 +19,31 @@ work=$(mktemp -d /tmp/salesman-shots.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cp "$root/resources/help" "$root/resources/About" "$work/"
 cp "$root/examples/worked-example.dzk" "$work/"
+# 150 towns, random symmetric lengths: far too many for the search to prove in seconds.
+python3 - "$work/long-search.dzk" <<"PY"
+import random, sys
+random.seed(7)
+n = 150
+cells = [[""] * (n + 1) for _ in range(n + 1)]
+cells[0][0] = "Города"
+for k in range(1, n + 1):
+    cells[0][k] = cells[k][0] = "Город №%d" % k
+    cells[k][k] = "0"
+for a in range(1, n + 1):
+    for b in range(a + 1, n + 1):
+        cells[a][b] = cells[b][a] = str(random.randint(10, 999))
+lines = [str(n)] + [cells[c][r] for c in range(n + 1) for r in range(n + 1)]
+open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode("cp1251"))
+PY
 
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   set -eu
   cd "$3"
   "$1" & pid=$!
   sleep 3
-  python3 - "$3/worked-example.dzk" "$2" <<"PY"
+  python3 - "$3/worked-example.dzk" "$2" "$3/long-search.dzk" <<"PY"
 import ctypes, subprocess, sys, time
-task, out = sys.argv[1], sys.argv[2]
+task, out, long_task = sys.argv[1], sys.argv[2], sys.argv[3]
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 t = ctypes.cdll.LoadLibrary("libXtst.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -84,6 +102,19 @@ key("Return", pause=1)
 click(main_x, main_y)
 key("F1", pause=2)
 shot("help-viewer.png")
+# Ok of the viewer (which stands at 465,248; the button 272,5 into the strip at 323).
+click(465 + 272 + 37, 248 + 323 + 5 + 12)
+
+# The long search: the window fills the screen once the table is opened.
+click(main_x, main_y)
+key("o", "Control_L", pause=2)
+type_text(long_task)
+key("Return", pause=3)
+click(640, 600)
+key("F5", pause=3)
+shot("search-progress.png")
+key("Escape", pause=3)
+shot("search-stopped.png")
 PY
   kill "$pid" 2>/dev/null || true
 ' sh "$program" "$out" "$work"

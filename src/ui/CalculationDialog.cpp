@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "MessageBoxes.h"
+#include "RouteMessage.h"
 
 namespace salesman::ui {
 
@@ -174,6 +175,18 @@ RoundTrip RunRouteSearch(QWidget* owner, const LegMatrix& legs) {
         std::rethrow_exception(failure);
     }
     return result;
+}
+
+QString SearchResultText(const RoundTrip& trip, const std::vector<std::string>& names) {
+    if (!trip.stopped) {
+        return QString::fromStdString(RouteMessage(trip, names));
+    }
+    if (!trip.found) {
+        return StoppedWithoutRouteText();
+    }
+    // The note comes first: a box listing many towns can be taller than the screen.
+    return StoppedWithRouteNote() + QStringLiteral("\r\n\r\n") +
+           QString::fromStdString(RouteMessage(trip, names));
 }
 
 QString StoppedWithRouteNote() {

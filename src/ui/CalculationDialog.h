@@ -9,6 +9,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "FastSearch.h"
 #include "RoundTrip.h"
@@ -68,7 +70,13 @@ private:
 // stopped = true. A failure of the search (out of memory) is thrown on here.
 [[nodiscard]] RoundTrip RunRouteSearch(QWidget* owner, const LegMatrix& legs);
 
-// The stop note the result box adds after a stopped search.
+// The text of the result box: the round trip or the no-solution text; after a stopped search
+// the round trip found so far under a note that it may not be the shortest, or a text saying
+// that none was found. names[t - 1] is the name of town t.
+[[nodiscard]] QString SearchResultText(const RoundTrip& trip,
+                                       const std::vector<std::string>& names);
+
+// The note above the round trip of a stopped search, and the text when it had none yet.
 QString StoppedWithRouteNote();
 QString StoppedWithoutRouteText();
 

@@ -24,7 +24,6 @@
 #include "LegMatrixReader.h"
 #include "MessageBoxes.h"
 #include "QtWindowFrame.h"
-#include "RouteMessage.h"
 #include "TaskFile.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -364,16 +363,7 @@ void TForm1::N11Click() {
     const salesman::LegMatrix legs = salesman::ReadLegMatrix(table, TownCount);
     const std::vector<std::string> names = salesman::TownNames(table, TownCount);
     const salesman::RoundTrip trip = salesman::ui::RunRouteSearch(this, legs);
-    QString text;
-    if (!trip.stopped) {
-        text = QString::fromStdString(salesman::RouteMessage(trip, names));
-    } else if (trip.found) {
-        text = QString::fromStdString(salesman::RouteMessage(trip, names)) +
-               QStringLiteral("\r\n") + salesman::ui::StoppedWithRouteNote();
-    } else {
-        text = salesman::ui::StoppedWithoutRouteText();
-    }
-    salesman::ui::ShowPlainMessage(text);
+    salesman::ui::ShowPlainMessage(salesman::ui::SearchResultText(trip, names));
 }
 
 void TForm1::DataGridSetEditText(int ACol, int ARow, const QString& /*Value*/) {

@@ -170,9 +170,9 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString note = salesman::ui::StoppedWithRouteNote();
         QTest::newRow("route found, button")
-            << true << 0 << Names({"Город №1", "Город №3", "Город №2"}) + "42\r\n" + note;
+            << true << 0 << note + "\r\n\r\n" + Names({"Город №1", "Город №3", "Город №2"}) + "42";
         QTest::newRow("route found, Esc")
-            << true << 1 << Names({"Город №1", "Город №3", "Город №2"}) + "42\r\n" + note;
+            << true << 1 << note + "\r\n\r\n" + Names({"Город №1", "Город №3", "Город №2"}) + "42";
         QTest::newRow("none found, close box")
             << false << 2 << salesman::ui::StoppedWithoutRouteText();
     }
@@ -271,7 +271,10 @@ private slots:
         form->N11->trigger();
         QCOMPARE(boxes.Kinds(), QStringList{"plain"});
         QStringList lines = boxes.boxes[0].text.split(QStringLiteral("\r\n"));
-        if (lines.last() == salesman::ui::StoppedWithRouteNote()) lines.removeLast();
+        if (lines.first() == salesman::ui::StoppedWithRouteNote()) {
+            QCOMPARE(lines[1], QString());
+            lines.remove(0, 2);
+        }
         QCOMPARE(lines.size(), n + 2);
         const qint64 total = lines.takeLast().toLongLong();
         QCOMPARE(lines.takeLast(), QStringLiteral("__________"));
