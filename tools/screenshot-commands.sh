@@ -2,7 +2,7 @@
 # Screenshots of the commands at work under a virtual X server: the program starts in a fresh
 # working directory holding "help" and "About", takes the count dialog's 3, opens the worked
 # example through the real Open dialog (the path typed into its name field), calculates (F5)
-# and shows the help (F1). Then it opens a 150-town table that takes long to solve, shows the
+# and shows the help (F1). Then it opens a 400-town table that takes long to solve, shows the
 # progress window and stops the search with Esc. Writes result-box.png, help-viewer.png,
 # search-progress.png and search-stopped.png (whole-screen shots).
 # Usage: tools/screenshot-commands.sh [program] [output folder]
@@ -19,11 +19,11 @@ work=$(mktemp -d /tmp/salesman-shots.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cp "$root/resources/help" "$root/resources/About" "$work/"
 cp "$root/examples/worked-example.dzk" "$work/"
-# 150 towns, random symmetric lengths: far too many for the search to prove in seconds.
+# 400 towns, random symmetric lengths: far too many for the search to prove in seconds.
 python3 - "$work/long-search.dzk" <<"PY"
 import random, sys
 random.seed(7)
-n = 150
+n = 400
 cells = [[""] * (n + 1) for _ in range(n + 1)]
 cells[0][0] = "Города"
 for k in range(1, n + 1):
@@ -109,9 +109,9 @@ click(465 + 272 + 37, 248 + 323 + 5 + 12)
 click(main_x, main_y)
 key("o", "Control_L", pause=2)
 type_text(long_task)
-key("Return", pause=3)
+key("Return", pause=5)
 click(640, 600)
-key("F5", pause=3)
+key("F5", pause=1.5)
 shot("search-progress.png")
 key("Escape", pause=3)
 shot("search-stopped.png")
