@@ -59,7 +59,8 @@ bool SearchContext::Stopped() {
     return stopped_;
 }
 
-void SearchContext::Improved(std::int64_t total, const std::vector<int>& tour) {
+void SearchContext::Improved(std::int64_t workingTotal, const std::vector<int>& tour) {
+    const std::int64_t total = workingTotal + offset_;
     if (hasBest_ && (total > bestTotal_ || (total == bestTotal_ && tour >= bestTour_))) return;
     hasBest_ = true;
     bestTotal_ = total;
@@ -69,7 +70,7 @@ void SearchContext::Improved(std::int64_t total, const std::vector<int>& tour) {
 
 void SearchContext::Bound(std::int64_t lowerBound) {
     control_.boundKnown = true;
-    control_.lowerBound = lowerBound;
+    control_.lowerBound = lowerBound + offset_;
 }
 
 void SearchContext::Tick() {
@@ -136,7 +137,7 @@ RoundTrip Interrupted(const SearchContext& context) {
 // enumeration and, at each position, takes the first town that still allows a round trip of
 // that total. Prefixes whose bound equals the optimum are searched, never pruned.
 RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
-                       std::int64_t optimum, std::vector<int> tour) {
+                       std::int64_t optimum, std::vector<int> tour, std::int64_t offset) {
     const int n = costs.n;
     std::vector<char> used(static_cast<std::size_t>(n), 0);
     used[0] = 1;
@@ -164,7 +165,7 @@ RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext
         }
         used[static_cast<std::size_t>(tour[static_cast<std::size_t>(k)])] = 1;
     }
-    return Answer(true, optimum, tour, false);
+    return Answer(true, optimum + offset, tour, false);
 }
 
 // Perturbations of the local search: enough to reach the optimum on most tables of up to a few
@@ -173,8 +174,23 @@ int Kicks(int n) {
     return n <= 200 ? std::min(200, 10 * n) : 50;
 }
 
-RoundTrip BranchAndBoundSearch(const Costs& costs, SearchContext& context) {
+// Lengths moved so that the shortest road is 0: every round trip's total moves by n times the
+// same amount, so their order stays, and the bounds work on small numbers whatever the table's
+// range (the pruning tolerance of the 1-tree bound is relative to the totals).
+std::int64_t ShiftToZero(Costs& costs) {
+    std::int64_t least = kInf;
+    for (const std::int64_t c : costs.c) least = std::min(least, c);
+    if (least >= kInf) return 0;
+    for (std::int64_t& c : costs.c) {
+        if (c < kInf) c -= least;
+    }
+    return least;
+}
+
+RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context) {
     const int n = costs.n;
+    const std::int64_t offset = ShiftToZero(costs) * n;
+    context.SetOffset(offset);
     const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
     if (context.Stopped()) return Interrupted(context);
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
@@ -202,7 +218,7 @@ RoundTrip BranchAndBoundSearch(const Costs& costs, SearchContext& context) {
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
-    return FirstInOrder(costs, *search, context, best.total, best.tour);
+    return FirstInOrder(costs, *search, context, best.total, best.tour, offset);
 }
 
 }  // namespace

@@ -48,14 +48,16 @@ public:
     void CountNode() { ++control_.nodes; }
     [[nodiscard]] std::uint64_t Nodes() const { return control_.nodes; }
 
-    // A better round trip (0-based towns) was found.
+    // A better round trip (0-based towns) was found. Totals and bounds handed in are those of
+    // the working costs; the offset turns them into totals of the table.
     void Improved(std::int64_t total, const std::vector<int>& tour);
     void Bound(std::int64_t lowerBound);
+    void SetOffset(std::int64_t offset) { offset_ = offset; }
     // Calls the callback now and then while the search is busy.
     void Tick();
 
     [[nodiscard]] bool HasBest() const { return hasBest_; }
-    [[nodiscard]] std::int64_t BestTotal() const { return bestTotal_; }
+    [[nodiscard]] std::int64_t BestTotal() const { return bestTotal_; }  // of the table
     [[nodiscard]] const std::vector<int>& BestTour() const { return bestTour_; }
 
 private:
@@ -63,6 +65,7 @@ private:
 
     SearchControl& control_;
     bool stopped_ = false;
+    std::int64_t offset_ = 0;
     bool hasBest_ = false;
     std::int64_t bestTotal_ = 0;
     std::vector<int> bestTour_;
