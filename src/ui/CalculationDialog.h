@@ -50,8 +50,6 @@ public:
 
     // Shows the latest figures; closes the window once the search has ended.
     void Refresh();
-
-public slots:
     void StopButtonClick();
     void reject() override;
 
