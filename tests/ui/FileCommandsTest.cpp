@@ -1,8 +1,10 @@
 // Save and Open: the composed file name, the round trip with the fitted window, the error
 // boxes, and a table that stays as it was when a command fails or is cancelled.
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -153,18 +155,25 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");  // written to name first, if not empty
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("townName");  // put into row 0, column 1 when not empty
         QTest::newRow("open: missing file")
-            << false << "missing.dzk" << QByteArray() << "File not found.";
+            << false << "missing.dzk" << QByteArray() << "File not found." << QString();
         QTest::newRow("open: missing folder")
-            << false << "no-folder/task.dzk" << QByteArray() << "Invalid filename.";
+            << false << "no-folder/task.dzk" << QByteArray() << "Invalid filename." << QString();
         QTest::newRow("open: count not a number")
-            << false << "bad.dzk" << QByteArray("3a\r\n") << "Invalid numeric input.";
+            << false << "bad.dzk" << QByteArray("3a\r\n") << "Invalid numeric input." << QString();
         QTest::newRow("open: count 1001")
             << false << "huge.dzk" << QByteArray("1001\r\n")
             << "В файле указано число городов 1001, а программа работает не более чем с 1000 "
-               "городами.";
+               "городами."
+            << QString();
         QTest::newRow("save: missing folder")
-            << true << "no-folder/task" << QByteArray() << "Invalid filename.";
+            << true << "no-folder/task" << QByteArray() << "Invalid filename." << QString();
+        QTest::newRow("save: a name Windows-1251 cannot hold")
+            << true << "task" << QByteArray()
+            << "Ячейка (столбец 1, строка 0) содержит символ, которого нет в кодировке "
+               "Windows-1251: такой текст нельзя сохранить в файл данных."
+            << "Τρίπολη";
     }
 
     void failures() {
@@ -172,11 +181,13 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
+        QFETCH(QString, townName);
         WorkingDirectory dir;
         BoxRecorder boxes;
         if (!content.isEmpty()) WriteBytes(dir.Path(name), content);
         const auto form = NumberedWindow(QStringLiteral("4"));
         QVERIFY(form);
+        if (!townName.isEmpty()) form->DataGrid->Table().SetCell(1, 0, townName.toStdString());
         const QStringList before = Snapshot(*form);
         const QRect frame = form->frameGeometry();
         Modified = true;
@@ -188,6 +199,50 @@ private slots:
         QCOMPARE(form->TownCount, 4);
         QVERIFY(Modified);
         QCOMPARE(form->frameGeometry(), frame);
+        QVERIFY(QDir(QDir::currentPath()).entryList(QDir::Files) ==
+                (content.isEmpty() ? QStringList{} : QStringList{name}));
+    }
+
+    // The real dialog: its one filter, no question before an existing file is chosen, no
+    // extension of its own, and the name confirmed last offered again.
+    void saveThroughTheRealDialog() {
+        WorkingDirectory dir;
+        BoxRecorder boxes;
+        WriteBytes(dir.Path(QStringLiteral("data.dzk")), "old\r\n");
+        const auto form = NumberedWindow(QStringLiteral("3"));
+        QVERIFY(form);
+        // Ends any further modal window (an overwrite question would be one), so that a fault
+        // fails the test instead of hanging it.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        for (int run = 0; run < 2; ++run) {
+            QStringList filters;
+            QString offered;
+            OnNextModal([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog != nullptr);
+                filters = dialog->nameFilters();
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name != nullptr);
+                offered = name->text();
+                name->clear();
+                QTest::keyClicks(name, QStringLiteral("data.dzk"));
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+            Modified = true;
+            watchdog.start(5000);
+            form->N7->trigger();
+            watchdog.stop();
+            QCOMPARE(filters, QStringList{TaskFileDialog::kFilter});
+            QCOMPARE(offered, run == 0 ? QString() : QStringLiteral("data.dzk"));
+            QVERIFY(boxes.boxes.empty());
+            QVERIFY(!Modified);
+            QCOMPARE(FileLines(dir.Path(QStringLiteral("data.dzk.dzk"))).size(), 17);
+            QCOMPARE(FileBytes(dir.Path(QStringLiteral("data.dzk"))), QByteArray("old\r\n"));
+        }
     }
 
     void cancelledDialogsChangeNothing() {
