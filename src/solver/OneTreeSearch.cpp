@@ -49,6 +49,7 @@ public:
         const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
                                    std::numeric_limits<std::int64_t>::max());
         bound_ = root.feasible ? Ceil(root.bound) : kInf;
+        if (root.feasible && upperBound < kInf) Eliminate(upperBound);
         return root.feasible;
     }
 
@@ -184,6 +185,51 @@ private:
         return true;
     }
 
+    static constexpr double kFixedBonus = 1e18;
+
+    // Prim over the roads left after Eliminate (towns 1..n-1): each new town updates only its
+    // own roads, the nearest town is found by a scan of the keys; false when the roads do not
+    // join all towns.
+    bool SparseTree(const std::vector<double>& pi, Tree& tree, double& total) {
+        const double inf = std::numeric_limits<double>::infinity();
+        rest_.clear();
+        for (int v = 2; v < n_; ++v) {
+            rest_.push_back(v);
+            key_[Idx(v)] = inf;
+        }
+        int last = 1;
+        while (!rest_.empty()) {
+            const double pl = pi[Idx(last)];
+            const char* st = &status_[Idx(last) * Idx(n_)];
+            const std::int64_t* row = &costs_.c[Idx(last) * Idx(n_)];
+            for (const int v : roads_[Idx(last)]) {
+                if (v < 2 || st[v] == kOut) continue;
+                double w = static_cast<double>(row[v]) + pl + pi[Idx(v)];
+                if (st[v] == kFixed) w -= kFixedBonus;
+                if (w < key_[Idx(v)]) {  // towns already in the tree hold -inf
+                    key_[Idx(v)] = w;
+                    from_[Idx(v)] = last;
+                }
+            }
+            std::size_t pickAt = 0;
+            for (std::size_t k = 1; k < rest_.size(); ++k) {
+                if (key_[Idx(rest_[k])] < key_[Idx(rest_[pickAt])]) pickAt = k;
+            }
+            const int pick = rest_[pickAt];
+            if (key_[Idx(pick)] == inf) return false;
+            rest_[pickAt] = rest_.back();
+            rest_.pop_back();
+            key_[Idx(pick)] = -inf;
+            const int from = from_[Idx(pick)];
+            total += static_cast<double>(costs_.At(from, pick)) + pi[Idx(from)] + pi[Idx(pick)];
+            tree.parent[Idx(pick)] = from;
+            ++tree.degree[Idx(pick)];
+            ++tree.degree[Idx(from)];
+            last = pick;
+        }
+        return true;
+    }
+
     // The minimum 1-tree for the penalties pi, fixed roads always in, excluded roads never.
     void OneTree(const std::vector<double>& pi, Tree& tree) {
         tree.feasible = false;
@@ -191,10 +237,11 @@ private:
         tree.parent.assign(Idx(n_), -1);
         const double inf = std::numeric_limits<double>::infinity();
         double total = 0.0;
-        if (n_ >= 3) {
+        if (n_ >= 3 && !roads_.empty()) {
+            if (!SparseTree(pi, tree, total)) return;
+        } else if (n_ >= 3) {
             // Prim over towns 1..n-1; a fixed road counts as cheaper than any other so that
             // all of them enter (they form paths, never a cycle).
-            constexpr double kFixedBonus = 1e18;
             rest_.clear();
             for (int v = 2; v < n_; ++v) {
                 rest_.push_back(v);
@@ -317,6 +364,66 @@ private:
         return best;
     }
 
+    // Leaves out for good every road that cannot be in a round trip of total upperBound or less:
+    // putting road i-j into the root 1-tree, in place of the dearest tree road on the path
+    // between i and j (for town 0: in place of its dearer road), raises the bound by the
+    // difference, and the bound with the road would pass upperBound. Every search later looks
+    // for totals of upperBound or less, so the roads are never needed; the children's 1-trees
+    // lose those cheap alternatives.
+    void Eliminate(std::int64_t upperBound) {
+        Tree tree;
+        OneTree(pi_, tree);
+        if (!tree.feasible || tree.degree.empty()) return;
+        auto w = [&](int i, int j) {
+            return static_cast<double>(costs_.At(i, j)) + pi_[Idx(i)] + pi_[Idx(j)];
+        };
+        const double room = static_cast<double>(upperBound) + Slack(upperBound) - tree.value;
+        std::vector<std::vector<int>> adjacent(Idx(n_));
+        for (int v = 2; v < n_; ++v) {
+            adjacent[Idx(v)].push_back(tree.parent[Idx(v)]);
+            adjacent[Idx(tree.parent[Idx(v)])].push_back(v);
+        }
+        std::vector<double> dearest(Idx(n_));
+        std::vector<int> stack;
+        std::vector<int> previous(Idx(n_));
+        for (int source = 1; source < n_; ++source) {
+            // The dearest tree road on the path from source to every other town.
+            std::fill(previous.begin(), previous.end(), -1);
+            dearest[Idx(source)] = -std::numeric_limits<double>::infinity();
+            previous[Idx(source)] = source;
+            stack.assign(1, source);
+            while (!stack.empty()) {
+                const int t = stack.back();
+                stack.pop_back();
+                for (const int u : adjacent[Idx(t)]) {
+                    if (previous[Idx(u)] >= 0) continue;
+                    previous[Idx(u)] = t;
+                    dearest[Idx(u)] = std::max(dearest[Idx(t)], w(t, u));
+                    stack.push_back(u);
+                }
+            }
+            for (int v = source + 1; v < n_; ++v) {
+                if (StatusOf(source, v) != kFree || previous[Idx(v)] < 0) continue;
+                if (w(source, v) - dearest[Idx(v)] > room) SetStatus(source, v, kOut);
+            }
+        }
+        const double dearer = std::max(w(0, tree.first), w(0, tree.second));
+        for (int v = 1; v < n_; ++v) {
+            if (v == tree.first || v == tree.second || StatusOf(0, v) != kFree) continue;
+            if (w(0, v) - dearer > room) SetStatus(0, v, kOut);
+        }
+        // The roads left, for the sparse Prim, once they are few enough to pay off.
+        std::size_t left = 0;
+        for (const char st : status_) left += st != kOut ? 1 : 0;
+        if (left * 4 > Idx(n_) * Idx(n_)) return;
+        roads_.assign(Idx(n_), {});
+        for (int i = 0; i < n_; ++i) {
+            for (int j = 0; j < n_; ++j) {
+                if (StatusOf(i, j) != kOut) roads_[Idx(i)].push_back(j);
+            }
+        }
+    }
+
     void Node(const std::vector<double>& parentPi, int iterations, double step) {
         context_.CountNode();
         if (context_.Stopped()) {
@@ -423,7 +530,8 @@ private:
     std::vector<double> pi_;
     std::vector<double> key_;
     std::vector<int> from_;
-    std::vector<int> rest_;  // towns not yet in the tree
+    std::vector<int> rest_;                // towns not yet in the tree
+    std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
     std::vector<Change> log_;
     std::vector<std::size_t> marks_;
     std::int64_t bound_ = 0;
