@@ -1,7 +1,13 @@
 #include "MessageBoxes.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace salesman::ui {
@@ -21,6 +27,30 @@ void ShowOkBox(QMessageBox::Icon icon, const QString& text) {
     box.exec();
 }
 
+// A round trip through hundreds of towns makes a box taller than the screen, whose OK button
+// could then not be reached. Such a text is shown in a scrolling view instead, which also
+// lets the user select and copy the route.
+constexpr int kMostLinesInABox = 30;
+
+void ShowScrollingBox(const QString& text) {
+    QDialog box;
+    box.setWindowTitle(ApplicationTitle());
+    box.setObjectName(QStringLiteral("LongMessageBox"));
+    auto* view = new QPlainTextEdit(text, &box);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&box);
+    layout->addWidget(view);
+    layout->addWidget(buttons);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    box.resize(qMin(480, screen.width()), qMin(screen.height() * 2 / 3, 640));
+    box.move(screen.center() - box.rect().center());
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    box.exec();
+}
+
 }  // namespace
 
 QString ApplicationTitle() {
@@ -30,6 +60,10 @@ QString ApplicationTitle() {
 void ShowPlainMessage(const QString& text) {
     if (Interceptor()) {
         Interceptor()(QStringLiteral("plain"), text);
+        return;
+    }
+    if (text.count(QLatin1Char('\n')) >= kMostLinesInABox) {
+        ShowScrollingBox(text);
         return;
     }
     ShowOkBox(QMessageBox::NoIcon, text);

@@ -1,7 +1,11 @@
 // The three boxes shown for real and read back, the full-stop rule and the command guard.
 #include <QAbstractButton>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <stdexcept>
 
@@ -110,6 +114,30 @@ private slots:
         } else {
             salesman::ui::ShowPlainMessage(QStringLiteral("Сбой"));
         }
+        QVERIFY(seen);
+    }
+
+    // A result for hundreds of towns stays within the screen, scrolls, and keeps every line.
+    void longPlainTextScrolls() {
+        QStringList lines;
+        for (int k = 1; k <= 1000; ++k) lines << QStringLiteral("Город №%1").arg(k);
+        const QString text =
+            lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n__________\r\n7");
+        bool seen = false;
+        OnNextModal([&](QWidget* modal) {
+            QVERIFY(qobject_cast<QMessageBox*>(modal) == nullptr);
+            seen = true;
+            QCOMPARE(modal->windowTitle(), QStringLiteral("Задача коммивояжора"));
+            QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+                modal->frameGeometry()));
+            auto* view = modal->findChild<QPlainTextEdit*>();
+            QVERIFY(view != nullptr);
+            QVERIFY(view->isReadOnly());
+            QCOMPARE(view->toPlainText().count(QLatin1Char('\n')), 1001);
+            QVERIFY(view->toPlainText().endsWith(QStringLiteral("__________\n7")));
+            QTest::keyClick(Focused(), Qt::Key_Return);
+        });
+        salesman::ui::ShowPlainMessage(text);
         QVERIFY(seen);
     }
 

@@ -12,17 +12,21 @@
 #include "Unit2.h"
 
 // Drives modal windows for real: the action runs inside the modal loop as soon as a modal
-// window is shown, and gets that window.
+// window is shown and active (focus and keys reach only an active window; on a busy machine
+// activation can come a little after showing), and gets that window.
 inline void OnNextModal(std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action = std::move(action)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, ticks = 0, action = std::move(action)]() mutable {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (modal == nullptr || !modal->isVisible()) return;
+                         // Give activation up to about two seconds, then drive the window anyway.
+                         if (!modal->isActiveWindow() && ++ticks < 400) return;
+                         timer->stop();
+                         timer->deleteLater();
+                         action(modal);
+                     });
     timer->start();
 }
 
