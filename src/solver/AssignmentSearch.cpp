@@ -385,6 +385,7 @@ private:
             Apply(branchLegs, child.r);
             Node(child.solution);
             Undo(mark);
+            child.solution = Assignment{};  // deep searches keep only what is still to come
         }
     }
 

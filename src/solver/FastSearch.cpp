@@ -142,6 +142,7 @@ RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext
     std::vector<char> used(static_cast<std::size_t>(n), 0);
     used[0] = 1;
     for (int k = 1; k < n; ++k) {
+        if (context.Stopped()) return Interrupted(context);
         const int last = tour[static_cast<std::size_t>(k - 1)];
         const int known = tour[static_cast<std::size_t>(k)];
         for (int c = 1; c < n; ++c) {
