@@ -138,9 +138,9 @@ constexpr int kNineEvery = 100;
 int TableCount() {
     if (const char* text = std::getenv("SALESMAN_DIFF_TABLES")) return std::atoi(text);
 #ifdef NDEBUG
-    return 3000;
+    return 5000;
 #else
-    return 150;
+    return 300;
 #endif
 }
 
