@@ -172,7 +172,7 @@ RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext
 // Perturbations of the local search: enough to reach the optimum on most tables of up to a few
 // hundred towns, few where each local search costs much.
 int Kicks(int n) {
-    return n <= 200 ? std::min(200, 10 * n) : 50;
+    return n <= 200 ? std::min(1000, 10 * n) : 50;
 }
 
 // Lengths moved so that the shortest road is 0: every round trip's total moves by n times the
