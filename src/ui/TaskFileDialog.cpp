@@ -1,5 +1,6 @@
 #include "TaskFileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -13,7 +14,9 @@ void TaskFileDialog::QueueAnswer(std::optional<QString> fileName) {
     queuedAnswers_.push_back(std::move(fileName));
 }
 
-void TaskFileDialog::ClearAnswers() { queuedAnswers_.clear(); }
+void TaskFileDialog::ClearAnswers() {
+    queuedAnswers_.clear();
+}
 
 bool TaskFileDialog::Execute() {
     std::optional<QString> answer;
@@ -28,7 +31,13 @@ bool TaskFileDialog::Execute() {
         // Any name may be confirmed: a missing file is reported by the command that uses it.
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (!fileName_.isEmpty()) dialog.selectFile(fileName_);
+        // Until a name has been confirmed the dialog starts in the working directory, not in
+        // the folder Qt remembers from an earlier run of any program.
+        if (fileName_.isEmpty()) {
+            dialog.setDirectory(QDir::currentPath());
+        } else {
+            dialog.selectFile(fileName_);
+        }
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             answer = dialog.selectedFiles().constFirst();
         }

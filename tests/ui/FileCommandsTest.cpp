@@ -1,6 +1,7 @@
 // Save and Open: the composed file name, the round trip with the fitted window, the error
 // boxes, and a table that stays as it was when a command fails or is cancelled.
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -221,6 +222,7 @@ private slots:
         for (int run = 0; run < 2; ++run) {
             QStringList filters;
             QString offered;
+            QString startFolder;
             OnNextModal([&](QWidget* modal) {
                 auto* dialog = qobject_cast<QFileDialog*>(modal);
                 QVERIFY(dialog != nullptr);
@@ -228,9 +230,12 @@ private slots:
                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 QVERIFY(name != nullptr);
                 offered = name->text();
-                name->clear();
-                QTest::keyClicks(name, QStringLiteral("data.dzk"));
-                QTest::keyClick(name, Qt::Key_Return);
+                startFolder = dialog->directory().absolutePath();
+                // The second time the offered name is confirmed as it stands.
+                if (run == 0) QTest::keyClicks(name, QStringLiteral("data.dzk"));
+                // accept() is what Return runs; a key could land in the popup of the name's
+                // completer, which the dialog fills in the background as it reads the folder.
+                static_cast<QDialog*>(dialog)->accept();
             });
             Modified = true;
             watchdog.start(5000);
@@ -238,6 +243,8 @@ private slots:
             watchdog.stop();
             QCOMPARE(filters, QStringList{TaskFileDialog::kFilter});
             QCOMPARE(offered, run == 0 ? QString() : QStringLiteral("data.dzk"));
+            // Not the folder Qt remembers from another run: the working directory.
+            QCOMPARE(startFolder, QDir::currentPath());
             QVERIFY(boxes.boxes.empty());
             QVERIFY(!Modified);
             QCOMPARE(FileLines(dir.Path(QStringLiteral("data.dzk.dzk"))).size(), 17);
