@@ -7,31 +7,12 @@
 #include <vector>
 
 #include "ExhaustiveSearch.h"
+#include "SolverTestSupport.h"
 
 namespace salesman {
 namespace {
 
-constexpr std::int32_t X = LegMatrix::kNoRoad;
-constexpr std::int32_t kMax = 2147483647;
-
-// rows[from - 1][to - 1] is the road from town `from` to town `to`.
-LegMatrix Legs(const std::vector<std::vector<std::int32_t>>& rows) {
-    LegMatrix legs(static_cast<int>(rows.size()));
-    for (std::size_t from = 0; from < rows.size(); ++from) {
-        for (std::size_t to = 0; to < rows.size(); ++to) {
-            legs.Set(static_cast<int>(from) + 1, static_cast<int>(to) + 1, rows[from][to]);
-        }
-    }
-    return legs;
-}
-
-RoundTrip Found(std::int64_t total, std::vector<int> towns) {
-    RoundTrip trip;
-    trip.found = true;
-    trip.total = total;
-    trip.towns = std::move(towns);
-    return trip;
-}
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 const RoundTrip kNone{};
 

@@ -9,22 +9,12 @@
 
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "SolverTestSupport.h"
 
 namespace salesman {
 namespace {
 
-constexpr std::int32_t X = LegMatrix::kNoRoad;
-constexpr std::int32_t kMax = 2147483647;
-
-LegMatrix Legs(const std::vector<std::vector<std::int32_t>>& rows) {
-    LegMatrix legs(static_cast<int>(rows.size()));
-    for (std::size_t from = 0; from < rows.size(); ++from) {
-        for (std::size_t to = 0; to < rows.size(); ++to) {
-            legs.Set(static_cast<int>(from) + 1, static_cast<int>(to) + 1, rows[from][to]);
-        }
-    }
-    return legs;
-}
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 std::string Describe(const LegMatrix& legs) {
     std::string text = "n=" + std::to_string(legs.Size()) + "\n";

@@ -4,17 +4,12 @@
 #include <vector>
 
 #include "RouteMessage.h"
+#include "SolverTestSupport.h"
 
 namespace salesman {
 namespace {
 
-RoundTrip Found(std::int64_t total, std::vector<int> towns) {
-    RoundTrip trip;
-    trip.found = true;
-    trip.total = total;
-    trip.towns = std::move(towns);
-    return trip;
-}
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 TEST(RouteMessageTest, ListsNamesUnderscoresAndTotal) {
     const std::vector<std::string> names{"Город №1", "Тверь", "Клин"};
