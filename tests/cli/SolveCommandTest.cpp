@@ -14,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "SolveCommand.h"
 
 namespace salesman {
 namespace {
+
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 namespace fs = std::filesystem;
 
@@ -26,19 +29,6 @@ const fs::path kExamples = SALESMAN_EXAMPLES_DIR;
 const char* const kNoRoundTrip =
     "Решение не найдено, так как не возможно построить ни одного маршрута, проходящего через "
     "все населенные пункты.\n";
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome Solve(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = SolveCommand(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // The examples with the answers worked out by hand and by a separate enumeration.
 struct Example {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "DistanceTable.h"
 #include "LegMatrixReader.h"
 #include "SolveCommand.h"
@@ -18,31 +19,15 @@
 namespace salesman {
 namespace {
 
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
+
 namespace fs = std::filesystem;
-
-std::string DataDir() {
-    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
-    return SALESMAN_TSPLIB_DIR;
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome Solve(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = SolveCommand(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 class TsplibSolveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(DataDir() + "/optima.csv")) {
-            GTEST_SKIP() << "TSPLIB data not found in " << DataDir() << " (set TSPLIB_DIR)";
+        if (!fs::exists(TsplibDir() + "/optima.csv")) {
+            GTEST_SKIP() << "TSPLIB data not found in " << TsplibDir() << " (set TSPLIB_DIR)";
         }
         dir_ = fs::temp_directory_path() / ("salesman-tsplib-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -54,7 +39,7 @@ protected:
 };
 
 TEST_F(TsplibSolveTest, SolvesTsplibFilesAndConvertsThemToTaskFiles) {
-    const std::string tsp = DataDir() + "/tsp/burma14.tsp";
+    const std::string tsp = TsplibDir() + "/tsp/burma14.tsp";
     const Outcome direct = Solve({tsp});
     EXPECT_EQ(direct.status, kExitFound);
     EXPECT_EQ(direct.err, "");
@@ -80,7 +65,7 @@ TEST_F(TsplibSolveTest, SolvesTsplibFilesAndConvertsThemToTaskFiles) {
 }
 
 TEST_F(TsplibSolveTest, JsonCarriesTheBoundAndTheNodes) {
-    const Outcome o = Solve({"--json", DataDir() + "/atsp/ftv33.atsp"});
+    const Outcome o = Solve({"--json", TsplibDir() + "/atsp/ftv33.atsp"});
     EXPECT_EQ(o.status, kExitFound);
     const std::regex shape(
         R"(\{"found": true, "total": 1286, "route": \[1, .*\], "names": \[.*\], )"
@@ -92,7 +77,7 @@ TEST_F(TsplibSolveTest, JsonCarriesTheBoundAndTheNodes) {
 // A time limit far too short for the table: status 3 and the result marked as not proven,
 // whether or not a round trip was found by then.
 TEST_F(TsplibSolveTest, TimeLimitMarksTheResultAsNotProven) {
-    const std::string big = DataDir() + "/tsp/dsj1000ceil.tsp";
+    const std::string big = TsplibDir() + "/tsp/dsj1000ceil.tsp";
     const Outcome plain = Solve({"--time-limit", "0.05", big});
     EXPECT_EQ(plain.status, kExitStopped);
     const bool marked = plain.out.ends_with(std::string(kNotProvenNote) + "\n") ||
@@ -105,7 +90,7 @@ TEST_F(TsplibSolveTest, TimeLimitMarksTheResultAsNotProven) {
 
     // The reference search stops as well; 17 towns would take it years.
     const std::string file = (dir_ / "gr17.dzk").string();
-    ASSERT_EQ(Solve({"--to-dzk", file, DataDir() + "/tsp/gr17.tsp"}).status, kExitFound);
+    ASSERT_EQ(Solve({"--to-dzk", file, TsplibDir() + "/tsp/gr17.tsp"}).status, kExitFound);
     const Outcome exhaustive = Solve({"--exhaustive", "--time-limit", "0.05", file});
     EXPECT_EQ(exhaustive.status, kExitStopped);
 }

@@ -10,24 +10,22 @@
 #include <string>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "FastSearch.h"
 
 namespace salesman {
 namespace {
 
-std::string DataDir() {
-    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
-    return SALESMAN_TSPLIB_DIR;
-}
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
-#define REQUIRE_TSPLIB()                                                                 \
-    if (!std::filesystem::exists(DataDir() + "/optima.csv")) {                           \
-        GTEST_SKIP() << "TSPLIB data not found in " << DataDir() << " (set TSPLIB_DIR)"; \
+#define REQUIRE_TSPLIB()                                                                   \
+    if (!std::filesystem::exists(TsplibDir() + "/optima.csv")) {                           \
+        GTEST_SKIP() << "TSPLIB data not found in " << TsplibDir() << " (set TSPLIB_DIR)"; \
     }
 
 std::map<std::string, long long> Optima() {
     std::map<std::string, long long> optima;
-    std::ifstream in(DataDir() + "/optima.csv");
+    std::ifstream in(TsplibDir() + "/optima.csv");
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -158,19 +156,20 @@ TEST(TsplibTest, DistanceRulesMatchThePublishedTourLengths) {
     const std::pair<const char*, long long> canonical[] = {
         {"pcb442", 221440}, {"gr666", 423710}, {"att532", 309636}};
     for (const auto& [name, expected] : canonical) {
-        const TsplibInstance instance = ReadTsplibFile(DataDir() + "/canonical/" + name + ".tsp");
+        const TsplibInstance instance = ReadTsplibFile(TsplibDir() + "/canonical/" + name + ".tsp");
         std::vector<int> tour;
         for (int t = 1; t <= instance.legs.Size(); ++t) tour.push_back(t);
         EXPECT_EQ(TourLength(instance.legs, tour), expected) << name;
     }
     const auto optima = Optima();
     int tours = 0;
-    for (const auto& file : std::filesystem::directory_iterator(DataDir() + "/tsp")) {
+    for (const auto& file : std::filesystem::directory_iterator(TsplibDir() + "/tsp")) {
         const std::string path = file.path().string();
         if (path.size() < 9 || path.substr(path.size() - 9) != ".opt.tour") continue;
         const std::string name = file.path().filename().string();
         const std::string instanceName = name.substr(0, name.size() - 9);
-        const TsplibInstance instance = ReadTsplibFile(DataDir() + "/tsp/" + instanceName + ".tsp");
+        const TsplibInstance instance =
+            ReadTsplibFile(TsplibDir() + "/tsp/" + instanceName + ".tsp");
         EXPECT_EQ(TourLength(instance.legs, ReadTsplibTourFile(path)), optima.at(instanceName))
             << instanceName;
         ++tours;
@@ -188,9 +187,9 @@ TEST(TsplibTest, SmallInstancesSolveToThePublishedOptimum) {
                                      "ulysses22", "gr24",      "fri26", "bayg29",    "bays29",
                                      "ftv33",     "ftv35",     "ftv38", "dantzig42", "swiss42"};
     for (const char* name : instances) {
-        const std::string tsp = DataDir() + "/tsp/" + name + ".tsp";
+        const std::string tsp = TsplibDir() + "/tsp/" + name + ".tsp";
         const std::string path =
-            std::filesystem::exists(tsp) ? tsp : DataDir() + "/atsp/" + name + ".atsp";
+            std::filesystem::exists(tsp) ? tsp : TsplibDir() + "/atsp/" + name + ".atsp";
         const TsplibInstance instance = ReadTsplibFile(path);
         const RoundTrip trip = FindShortestRoundTrip(instance.legs);
         ASSERT_TRUE(trip.found) << name;
