@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,29 @@ public:
         firstOnly_ = firstOnly;
         done_ = false;
         Node(current_);
+        if (stopped_) result_.stopped = true;
+        return result_;
+    }
+
+    // One search in place of a walk down in order: ties with the best total are searched too,
+    // and a subtree whose bound equals that total is cut once its fixed path from town 0 goes
+    // later in order than the best round trip.
+    std::optional<TourResult> SearchFirstInOrder(std::int64_t total,
+                                                 const std::vector<int>& tour) override {
+        result_ = TourResult{};
+        if (!tour.empty()) {
+            result_.found = true;
+            result_.total = total;
+            const auto home = std::find(tour.begin(), tour.end(), 0);
+            result_.tour.assign(home, tour.end());
+            result_.tour.insert(result_.tour.end(), tour.begin(), home);
+        }
+        limit_ = tour.empty() ? kInf - 1 : total;
+        firstOnly_ = false;
+        inOrder_ = true;
+        done_ = false;
+        Node(current_);
+        inOrder_ = false;
         if (stopped_) result_.stopped = true;
         return result_;
     }
@@ -326,13 +350,15 @@ private:
         }
         context_.Tick();
         if (s.value > limit_) return;
+        if (inOrder_ && s.value == limit_ && LaterInOrder()) return;
         // successor of every town in the assignment, then its cycles
         std::vector<int> next(Idx(n_));
         for (int j = 1; j <= n_; ++j) next[Idx(s.rowOf[Idx(j)] - 1)] = j - 1;
         std::vector<char> seen(Idx(n_), 0);
         std::vector<std::pair<int, int>> branchLegs;
         int bestFree = n_ + 1;
-        for (int start = 0; start < n_; ++start) {
+        bool tour = false;
+        for (int start = 0; start < n_ && !tour; ++start) {
             if (seen[Idx(start)] != 0) continue;
             std::vector<std::pair<int, int>> legs;
             int length = 0;
@@ -345,7 +371,12 @@ private:
             } while (t != start);
             if (length == n_) {
                 Found(s.value, next);
-                return;
+                // Round trips of the same total that come earlier in order leave this one by
+                // at least one of its free legs.
+                if (!inOrder_ || done_ || legs.empty()) return;
+                branchLegs = std::move(legs);
+                tour = true;
+                break;
             }
             if (legs.empty()) return;  // a cycle of fixed legs: no round trip here
             if (static_cast<int>(legs.size()) < bestFree) {
@@ -353,7 +384,9 @@ private:
                 branchLegs = std::move(legs);
             }
         }
-        {
+        // Patching only finds round trips, and costs as much as the rest of a node: near the
+        // root it often improves on the first round trip, deeper down a sample is enough.
+        if (!tour && (depth_ <= kPatchDepth || (++patchTick_ & kPatchSample) == 0)) {
             std::vector<int> patched;
             const std::int64_t total = Patch(s, patched);
             if (total <= limit_) {
@@ -383,7 +416,9 @@ private:
             if (child.value > limit_) break;
             const std::size_t mark = log_.size();
             Apply(branchLegs, child.r);
+            ++depth_;
             Node(child.solution);
+            --depth_;
             Undo(mark);
             child.solution = Assignment{};  // deep searches keep only what is still to come
         }
@@ -397,7 +432,37 @@ private:
         return true;
     }
 
+    // True when the fixed legs from town 0 go later in order than the best round trip.
+    [[nodiscard]] bool LaterInOrder() const {
+        if (!result_.found) return false;
+        int t = 0;
+        for (std::size_t k = 1; k < result_.tour.size(); ++k) {
+            t = succ_[Idx(t)];
+            if (t < 0 || t == 0) return false;
+            if (t != result_.tour[k]) return t > result_.tour[k];
+        }
+        return false;
+    }
+
     void Found(std::int64_t total, const std::vector<int>& next) {
+        if (inOrder_) {
+            std::vector<int> tour;
+            int t = 0;
+            do {
+                tour.push_back(t);
+                t = next[Idx(t)];
+            } while (t != 0);
+            if (result_.found &&
+                (total > result_.total || (total == result_.total && tour >= result_.tour))) {
+                return;
+            }
+            result_.found = true;
+            result_.total = total;
+            result_.tour = std::move(tour);
+            context_.Improved(total, result_.tour);
+            limit_ = total;
+            return;
+        }
         result_.found = true;
         result_.total = total;
         result_.tour.clear();
@@ -438,6 +503,11 @@ private:
     TourResult result_;
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;
+    bool inOrder_ = false;  // searching the first in order among the least totals
+    static constexpr int kPatchDepth = 8;
+    static constexpr std::uint32_t kPatchSample = 15;
+    int depth_ = 0;
+    std::uint32_t patchTick_ = 0;
     bool done_ = false;
     bool stopped_ = false;
 };

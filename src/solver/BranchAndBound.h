@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "HeldKarp.h"
@@ -31,6 +32,13 @@ public:
     // Searches round trips with total <= limit. With firstOnly, ends at the first one found;
     // otherwise keeps lowering the limit below each one found and returns the last (the best).
     virtual TourResult Search(std::int64_t limit, bool firstOnly) = 0;
+    // Searches the lexicographically first round trip of the least total, given a known round
+    // trip (empty when none) and its total; nullopt when the method cannot, and the driver
+    // walks down in order instead.
+    virtual std::optional<TourResult> SearchFirstInOrder(std::int64_t /*total*/,
+                                                         const std::vector<int>& /*tour*/) {
+        return std::nullopt;
+    }
 };
 
 }  // namespace salesman::detail

@@ -1,6 +1,7 @@
 #include "FastSearch.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "AssignmentSearch.h"
 #include "HeldKarp.h"
@@ -212,6 +213,13 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context) {
         }
     }
     const TourResult first = best;
+    if (std::optional<TourResult> ordered = search->SearchFirstInOrder(
+            first.total, first.found ? first.tour : std::vector<int>{})) {
+        if (ordered->stopped) return Interrupted(context);
+        if (!ordered->found) return RoundTrip{};
+        context.Bound(ordered->total);
+        return Answer(true, ordered->total + offset, ordered->tour, false);
+    }
     if (!first.found || search->Bound() < first.total) {
         const TourResult better = search->Search(first.found ? first.total - 1 : kInf - 1, false);
         if (better.stopped) return Interrupted(context);
