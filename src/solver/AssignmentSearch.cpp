@@ -402,8 +402,8 @@ private:
         std::vector<Child> children;
         for (std::size_t r = 0; r < branchLegs.size(); ++r) {
             const std::size_t mark = log_.size();
-            Assignment child = s;
-            if (Apply(branchLegs, r)) {
+            if (Apply(branchLegs, r) && s.value + Raise(s, branchLegs[r]) <= limit_) {
+                Assignment child = s;
                 Repair(child);
                 if (child.value <= limit_) children.push_back({child.value, r, std::move(child)});
             }
@@ -422,6 +422,24 @@ private:
             Undo(mark);
             child.solution = Assignment{};  // deep searches keep only what is still to come
         }
+    }
+
+    // With the leg a -> b excluded, the duals of s stay feasible, and the dual of row a can rise
+    // by its least reduced cost and that of column b by its own: a bound of the child that
+    // spares the re-solving of children that cannot lead below the limit.
+    [[nodiscard]] std::int64_t Raise(const Assignment& s, const std::pair<int, int>& leg) const {
+        const auto [a, b] = leg;
+        std::int64_t rowLeast = kInf;
+        std::int64_t columnLeast = kInf;
+        for (int t = 0; t < n_; ++t) {
+            if (const std::int64_t cost = Cost(a, t); cost < kInf) {
+                rowLeast = std::min(rowLeast, cost - s.u[Idx(a) + 1] - s.v[Idx(t) + 1]);
+            }
+            if (const std::int64_t cost = Cost(t, b); cost < kInf) {
+                columnLeast = std::min(columnLeast, cost - s.u[Idx(t) + 1] - s.v[Idx(b) + 1]);
+            }
+        }
+        return std::max<std::int64_t>(rowLeast, 0) + std::max<std::int64_t>(columnLeast, 0);
     }
 
     bool Apply(const std::vector<std::pair<int, int>>& legs, std::size_t r) {
