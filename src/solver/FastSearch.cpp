@@ -213,8 +213,14 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context) {
         }
     }
     const TourResult first = best;
-    if (std::optional<TourResult> ordered = search->SearchFirstInOrder(
-            first.total, first.found ? first.tour : std::vector<int>{})) {
+    // One search for the first in order pays when the bound is below the best total; when it
+    // equals it, ties abound and the walk down in order is far faster.
+    std::optional<TourResult> ordered;
+    if (!first.found || search->Bound() < first.total) {
+        ordered =
+            search->SearchFirstInOrder(first.total, first.found ? first.tour : std::vector<int>{});
+    }
+    if (ordered) {
         if (ordered->stopped) return Interrupted(context);
         if (!ordered->found) return RoundTrip{};
         context.Bound(ordered->total);
