@@ -464,12 +464,7 @@ private:
 
     void Found(std::int64_t total, const std::vector<int>& next) {
         if (inOrder_) {
-            std::vector<int> tour;
-            int t = 0;
-            do {
-                tour.push_back(t);
-                t = next[Idx(t)];
-            } while (t != 0);
+            const std::vector<int> tour = TourFrom(next);
             if (result_.found &&
                 (total > result_.total || (total == result_.total && tour >= result_.tour))) {
                 return;
