@@ -8,6 +8,7 @@
 #include "OneTreeSearch.h"
 #include "SearchCore.h"
 #include "TourHeuristic.h"
+#include "TwinTownSearch.h"
 
 namespace salesman {
 namespace detail {
@@ -56,11 +57,26 @@ bool SearchContext::Stopped() {
                std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() >=
                    control_.timeLimitSeconds) {
         stopped_ = true;
+    } else if (turnLimited_ && std::chrono::steady_clock::now() >= turnEnd_) {
+        timeSpent_ = true;
+        return true;
     }
     return stopped_;
 }
 
-void SearchContext::Improved(std::int64_t workingTotal, const std::vector<int>& tour) {
+void SearchContext::LimitTime(double seconds) {
+    timeSpent_ = false;
+    turnLimited_ = seconds > 0.0;
+    turnEnd_ = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(seconds));
+}
+
+void SearchContext::Improved(std::int64_t workingTotal, const std::vector<int>& visits) {
+    std::vector<int> tour;
+    for (const int t : visits) {
+        if (dropFrom_ == 0 || t < dropFrom_) tour.push_back(t);
+    }
     const std::int64_t total = workingTotal + offset_;
     if (hasBest_ && (total > bestTotal_ || (total == bestTotal_ && tour >= bestTour_))) return;
     hasBest_ = true;
@@ -70,6 +86,7 @@ void SearchContext::Improved(std::int64_t workingTotal, const std::vector<int>& 
 }
 
 void SearchContext::Bound(std::int64_t lowerBound) {
+    if (control_.boundKnown && control_.lowerBound >= lowerBound + offset_) return;
     control_.boundKnown = true;
     control_.lowerBound = lowerBound + offset_;
 }
@@ -189,51 +206,139 @@ std::int64_t ShiftToZero(Costs& costs) {
     return least;
 }
 
-RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context) {
+enum class Bounding { kOneTree, kAssignment, kTwinTowns };
+
+std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs,
+                                           SearchContext& context) {
+    switch (bounding) {
+        case Bounding::kOneTree:
+            return MakeOneTreeSearch(costs, context);
+        case Bounding::kAssignment:
+            return MakeAssignmentSearch(costs, context);
+        case Bounding::kTwinTowns:
+            break;
+    }
+    return MakeTwinTownSearch(costs, context);
+}
+
+// One method tried for a while (seconds; 0 for as long as it takes).
+struct Attempt {
+    Bounding bounding;
+    double seconds;
+};
+
+// How long a method is tried before the other gets its turn, when neither is clearly better.
+constexpr double kAssignmentTrySeconds = 2.0;
+constexpr double kTwinTrySeconds = 8.0;
+
+// The methods to try in turn. Symmetric tables: the 1-tree bound. Asymmetric ones: the
+// assignment bound, unless the 1-tree bound on twin towns is far closer to the best total: the
+// tree of a branch and bound grows about exponentially with that gap, while a twin node costs
+// several times an assignment node. The gap alone misleads on tables with long runs of equal
+// lengths, where the assignment search copes with wide gaps, so each method gets a limited
+// turn before the last one runs to the end. Random tables, where the assignment bound is
+// already close, never try the twins; nor do large tables, where one twin bound costs seconds.
+// The root searches hold their bounds and are handed over to the first attempt.
+std::vector<Attempt> Plan(const Costs& costs, SearchContext& context, SearchMethod method,
+                          std::int64_t upperBound, std::unique_ptr<BranchAndBound>& first) {
+    if (method == SearchMethod::kTwinTowns) return {{Bounding::kTwinTowns, 0.0}};
+    if (costs.symmetric) return {{Bounding::kOneTree, 0.0}};
+    const std::vector<Attempt> assignmentOnly{{Bounding::kAssignment, 0.0}};
+    if (method != SearchMethod::kAuto || costs.n > 300 || upperBound >= kInf) {
+        return assignmentOnly;
+    }
+    first = MakeSearch(Bounding::kAssignment, costs, context);
+    if (!first->Prepare(upperBound)) {
+        first.reset();  // prepared again, to tell a stop from a table without round trips
+        return assignmentOnly;
+    }
+    const std::int64_t assignmentGap = upperBound - first->Bound();
+    if (assignmentGap * 100 <= upperBound) return assignmentOnly;
+    std::unique_ptr<BranchAndBound> twins = MakeSearch(Bounding::kTwinTowns, costs, context);
+    if (!twins->Prepare(upperBound)) return assignmentOnly;
+    if (assignmentGap > 5 * (upperBound - twins->Bound())) {
+        first = std::move(twins);
+        return {{Bounding::kTwinTowns, kTwinTrySeconds}, {Bounding::kAssignment, 0.0}};
+    }
+    return {{Bounding::kAssignment, kAssignmentTrySeconds},
+            {Bounding::kTwinTowns, kTwinTrySeconds},
+            {Bounding::kAssignment, 0.0}};
+}
+
+// The first round trip in order by one prepared search, starting from the best round trip
+// known (found = false when none); nullopt when the search's time ran out first.
+std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
+                                   SearchContext& context, TourResult best, std::int64_t offset) {
+    context.Bound(search.Bound());
+    if (std::vector<int> start = search.StartTour(); !start.empty()) {
+        const TourResult patched = ImproveTour(costs, context, Kicks(costs.n), std::move(start));
+        if (patched.found && (!best.found || patched.total < best.total)) {
+            best = patched;
+            context.Improved(best.total, best.tour);
+        }
+    }
+    auto interrupted = [&]() -> std::optional<RoundTrip> {
+        if (context.TimeSpent()) return std::nullopt;
+        return Interrupted(context);
+    };
+    const TourResult first = best;
+    // One search for the first in order pays when the bound is below the best total; when it
+    // equals it, ties abound and the walk down in order is far faster.
+    std::optional<TourResult> ordered;
+    if (!first.found || search.Bound() < first.total) {
+        ordered =
+            search.SearchFirstInOrder(first.total, first.found ? first.tour : std::vector<int>{});
+    }
+    if (ordered) {
+        if (ordered->stopped) return interrupted();
+        if (!ordered->found) return RoundTrip{};
+        context.Bound(ordered->total);
+        return Answer(true, ordered->total + offset, ordered->tour, false);
+    }
+    if (!first.found || search.Bound() < first.total) {
+        const TourResult better = search.Search(first.found ? first.total - 1 : kInf - 1, false);
+        if (better.stopped) return interrupted();
+        if (better.found) best = better;
+    }
+    if (!best.found) return RoundTrip{};
+    context.Bound(best.total);
+    RoundTrip trip = FirstInOrder(costs, search, context, best.total, best.tour, offset);
+    if (trip.stopped) return interrupted();
+    return trip;
+}
+
+RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
     const std::int64_t offset = ShiftToZero(costs) * n;
     context.SetOffset(offset);
     const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
     if (context.Stopped()) return Interrupted(context);
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
-    std::unique_ptr<BranchAndBound> search =
-        costs.symmetric ? MakeOneTreeSearch(costs, context) : MakeAssignmentSearch(costs, context);
     context.CountNode();  // the root, bounded by Prepare
-    if (!search->Prepare(heuristic.found ? heuristic.total : kInf)) {
-        if (context.Stopped()) return Interrupted(context);
-        return RoundTrip{};
-    }
-    context.Bound(search->Bound());
-    TourResult best = heuristic;
-    if (std::vector<int> start = search->StartTour(); !start.empty()) {
-        const TourResult patched = ImproveTour(costs, context, Kicks(n), std::move(start));
-        if (patched.found && (!best.found || patched.total < best.total)) {
-            best = patched;
-            context.Improved(best.total, best.tour);
+    std::unique_ptr<BranchAndBound> search;
+    const std::vector<Attempt> plan =
+        Plan(costs, context, method, heuristic.found ? heuristic.total : kInf, search);
+    for (const Attempt& attempt : plan) {
+        TourResult best;  // the best round trip so far, in working totals
+        if (context.HasBest()) {
+            best.found = true;
+            best.total = context.BestTotal() - offset;
+            best.tour = context.BestTour();
         }
+        if (!search) {
+            search = MakeSearch(attempt.bounding, costs, context);
+            if (!search->Prepare(best.found ? best.total : kInf)) {
+                if (context.Stopped()) return Interrupted(context);
+                return RoundTrip{};
+            }
+        }
+        context.LimitTime(attempt.seconds);
+        std::optional<RoundTrip> trip = SolveWith(costs, *search, context, best, offset);
+        context.LimitTime(0.0);
+        search.reset();
+        if (trip) return *trip;
     }
-    const TourResult first = best;
-    // One search for the first in order pays when the bound is below the best total; when it
-    // equals it, ties abound and the walk down in order is far faster.
-    std::optional<TourResult> ordered;
-    if (!first.found || search->Bound() < first.total) {
-        ordered =
-            search->SearchFirstInOrder(first.total, first.found ? first.tour : std::vector<int>{});
-    }
-    if (ordered) {
-        if (ordered->stopped) return Interrupted(context);
-        if (!ordered->found) return RoundTrip{};
-        context.Bound(ordered->total);
-        return Answer(true, ordered->total + offset, ordered->tour, false);
-    }
-    if (!first.found || search->Bound() < first.total) {
-        const TourResult better = search->Search(first.found ? first.total - 1 : kInf - 1, false);
-        if (better.stopped) return Interrupted(context);
-        if (better.found) best = better;
-    }
-    if (!best.found) return RoundTrip{};
-    context.Bound(best.total);
-    return FirstInOrder(costs, *search, context, best.total, best.tour, offset);
+    return Interrupted(context);  // not reached: the last attempt has no time limit
 }
 
 }  // namespace
@@ -267,7 +372,7 @@ RoundTrip FindShortestRoundTrip(const LegMatrix& legs, SearchControl& control) {
         if (result.found) context.Bound(result.total);
         return Answer(result.found, result.total, result.tour, false);
     }
-    return BranchAndBoundSearch(costs, context);
+    return BranchAndBoundSearch(costs, context, control.method);
 }
 
 RoundTrip FindShortestRoundTrip(const LegMatrix& legs) {

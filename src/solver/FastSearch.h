@@ -15,6 +15,7 @@ enum class SearchMethod {
     kAuto,
     kHeldKarp,        // dynamic programming over subsets of towns, up to 20 towns
     kBranchAndBound,  // assignment bound (asymmetric) or 1-tree bound (symmetric)
+    kTwinTowns,       // 1-tree bound on the table with a twin for every town
 };
 
 // What the search knows at one moment, handed to SearchControl::onProgress.

@@ -43,16 +43,25 @@ class SearchContext {
 public:
     explicit SearchContext(SearchControl& control);
 
-    // True once the search must end; cheap enough to call at every node.
+    // True once the search must end, or the current method's time is up; cheap enough to call
+    // at every node.
     bool Stopped();
+    // Gives the method about to run that many seconds (0: no limit of its own).
+    void LimitTime(double seconds);
+    // The last Stopped() came from the method's time, not from a stop or the time limit.
+    [[nodiscard]] bool TimeSpent() const { return timeSpent_ && !stopped_; }
     void CountNode() { ++control_.nodes; }
     [[nodiscard]] std::uint64_t Nodes() const { return control_.nodes; }
 
     // A better round trip (0-based towns) was found. Totals and bounds handed in are those of
     // the working costs; the offset turns them into totals of the table.
     void Improved(std::int64_t total, const std::vector<int>& tour);
+    // A lower bound of the search's; the best of all handed in is kept.
     void Bound(std::int64_t lowerBound);
     void SetOffset(std::int64_t offset) { offset_ = offset; }
+    // Round trips handed in also visit helper towns numbered from count up, which are left out
+    // (0 for none).
+    void DropTownsFrom(int count) { dropFrom_ = count; }
     // Calls the callback now and then while the search is busy.
     void Tick();
 
@@ -66,11 +75,15 @@ private:
     SearchControl& control_;
     bool stopped_ = false;
     std::int64_t offset_ = 0;
+    int dropFrom_ = 0;
     bool hasBest_ = false;
     std::int64_t bestTotal_ = 0;
     std::vector<int> bestTour_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastReport_;
+    std::chrono::steady_clock::time_point turnEnd_;
+    bool turnLimited_ = false;
+    bool timeSpent_ = false;
     std::uint32_t ticks_ = 0;
 };
 

@@ -32,7 +32,7 @@ std::string Describe(const RoundTrip& trip) {
 }
 
 const SearchMethod kMethods[] = {SearchMethod::kAuto, SearchMethod::kHeldKarp,
-                                 SearchMethod::kBranchAndBound};
+                                 SearchMethod::kBranchAndBound, SearchMethod::kTwinTowns};
 
 void ExpectSameAsReference(const LegMatrix& legs, const std::string& what) {
     const RoundTrip expected = ExhaustiveSearch(legs);

@@ -1,0 +1,104 @@
+#include "TwinTownSearch.h"
+
+#include "OneTreeSearch.h"
+
+namespace salesman::detail {
+namespace {
+
+Costs TwinTable(const Costs& costs) {
+    const int n = costs.n;
+    Costs twin;
+    twin.n = 2 * n;
+    twin.symmetric = true;
+    const auto size = static_cast<std::size_t>(twin.n);
+    twin.c.assign(size * size, kInf);
+    auto set = [&](int a, int b, std::int64_t length) {
+        twin.c[static_cast<std::size_t>(a) * size + static_cast<std::size_t>(b)] = length;
+        twin.c[static_cast<std::size_t>(b) * size + static_cast<std::size_t>(a)] = length;
+    };
+    for (int i = 0; i < n; ++i) {
+        set(i, i + n, 0);
+        for (int j = 0; j < n; ++j) {
+            if (i != j && costs.Road(i, j)) set(i + n, j, costs.At(i, j));
+        }
+    }
+    return twin;
+}
+
+// The round trip of the asymmetric table: every town in the order of the twin round trip,
+// which runs 0, n, a, a + n, b, ... once its first road is the fixed one from 0 to its twin.
+std::vector<int> WithoutTwins(const std::vector<int>& tour, int n) {
+    std::vector<int> towns;
+    for (const int t : tour) {
+        if (t < n) towns.push_back(t);
+    }
+    return towns;
+}
+
+std::vector<int> WithTwins(const std::vector<int>& tour, int n) {
+    std::vector<int> towns;
+    for (const int t : tour) {
+        towns.push_back(t);
+        towns.push_back(t + n);
+    }
+    return towns;
+}
+
+class TwinTownSearch final : public BranchAndBound {
+public:
+    TwinTownSearch(const Costs& costs, SearchContext& context)
+        : n_(costs.n),
+          context_(context),
+          twin_(TwinTable(costs)),
+          search_(MakeOneTreeSearch(twin_, context)) {
+        context_.DropTownsFrom(n_);
+    }
+    ~TwinTownSearch() override { context_.DropTownsFrom(0); }
+    TwinTownSearch(const TwinTownSearch&) = delete;
+    TwinTownSearch& operator=(const TwinTownSearch&) = delete;
+
+    bool Prepare(std::int64_t upperBound) override {
+        // The twin roads stay fixed for good; town 0's comes first so that every round trip
+        // found runs from town 0 to its twin, in the direction of the asymmetric one.
+        for (int i = 0; i < n_; ++i) {
+            if (!search_->Fix(i, i + n_)) return false;
+        }
+        return search_->Prepare(upperBound);
+    }
+    [[nodiscard]] std::int64_t Bound() const override { return search_->Bound(); }
+    bool Fix(int a, int b) override { return search_->Fix(a + n_, b); }
+    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
+        return search_->BoundWith(a + n_, b);
+    }
+    void Unfix() override { search_->Unfix(); }
+
+    TourResult Search(std::int64_t limit, bool firstOnly) override {
+        return Folded(search_->Search(limit, firstOnly));
+    }
+    std::optional<TourResult> SearchFirstInOrder(std::int64_t total,
+                                                 const std::vector<int>& tour) override {
+        std::optional<TourResult> result =
+            search_->SearchFirstInOrder(total, tour.empty() ? tour : WithTwins(tour, n_));
+        if (result) *result = Folded(*result);
+        return result;
+    }
+
+private:
+    TourResult Folded(TourResult result) const {
+        result.tour = WithoutTwins(result.tour, n_);
+        return result;
+    }
+
+    int n_;
+    SearchContext& context_;
+    Costs twin_;
+    std::unique_ptr<BranchAndBound> search_;
+};
+
+}  // namespace
+
+std::unique_ptr<BranchAndBound> MakeTwinTownSearch(const Costs& costs, SearchContext& context) {
+    return std::make_unique<TwinTownSearch>(costs, context);
+}
+
+}  // namespace salesman::detail
