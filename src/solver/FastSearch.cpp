@@ -256,8 +256,10 @@ std::vector<Attempt> Plan(const Costs& costs, SearchContext& context, SearchMeth
     if (assignmentGap * 100 <= upperBound) return assignmentOnly;
     std::unique_ptr<BranchAndBound> twins = MakeSearch(Bounding::kTwinTowns, costs, context);
     if (!twins->Prepare(upperBound)) return assignmentOnly;
-    if (assignmentGap > 5 * (upperBound - twins->Bound())) {
+    const std::int64_t twinGap = upperBound - twins->Bound();
+    if (assignmentGap > 5 * twinGap) {
         first = std::move(twins);
+        if (assignmentGap > 50 * twinGap) return {{Bounding::kTwinTowns, 0.0}};
         return {{Bounding::kTwinTowns, kTwinTrySeconds}, {Bounding::kAssignment, 0.0}};
     }
     return {{Bounding::kAssignment, kAssignmentTrySeconds},
