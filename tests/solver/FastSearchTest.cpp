@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "SearchCore.h"
 #include "SolverTestSupport.h"
 
 namespace salesman {
@@ -189,9 +193,13 @@ TEST(FastSearchTest, StopFlagEndsTheSearchWithTheBestSoFar) {
 }
 
 TEST(FastSearchTest, ProgressReportsRoundTripsThatAddUpAndEndsProven) {
-    for (const bool symmetric : {false, true}) {
+    // The twin towns of the 1-tree search on asymmetric tables never show in what is reported.
+    for (const auto& [symmetric, method] :
+         {std::pair{false, SearchMethod::kAuto}, std::pair{false, SearchMethod::kTwinTowns},
+          std::pair{true, SearchMethod::kAuto}}) {
         const LegMatrix legs = RandomFull(30, 11, symmetric);
         SearchControl control;
+        control.method = method;
         int reports = 0;
         control.onProgress = [&](const SearchProgress& progress) {
             ++reports;
@@ -213,7 +221,31 @@ TEST(FastSearchTest, ProgressReportsRoundTripsThatAddUpAndEndsProven) {
         EXPECT_GT(reports, 0);
         EXPECT_EQ(control.lowerBound, trip.total);
         EXPECT_GT(control.nodes, 0U);
+        EXPECT_EQ(trip, FindShortestRoundTrip(legs)) << "method " << static_cast<int>(method);
     }
+}
+
+// Each method of the search may get a turn of limited time; the end of a turn hands over to
+// the next method and is no stop, while a stop or the time limit is never taken for it.
+TEST(FastSearchTest, EndOfAMethodsTurnIsNoStop) {
+    std::atomic<bool> stop{false};
+    SearchControl control;
+    control.stop = &stop;
+    detail::SearchContext context(control);
+    context.LimitTime(1e-9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(context.Stopped());
+    EXPECT_TRUE(context.TimeSpent());
+    context.LimitTime(0.0);
+    EXPECT_FALSE(context.Stopped());
+    EXPECT_FALSE(context.TimeSpent());
+    context.LimitTime(1e-9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop = true;
+    EXPECT_TRUE(context.Stopped());
+    EXPECT_FALSE(context.TimeSpent());
+    context.LimitTime(0.0);
+    EXPECT_TRUE(context.Stopped());
 }
 
 }  // namespace
