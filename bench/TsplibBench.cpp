@@ -1,12 +1,14 @@
 // Solves the TSPLIB instances and prints, for each: size, published optimum, our length, whether
 // the round trip is the first in order, seconds and search nodes.
 //
-//   TsplibBench [--limit SECONDS] [NAME ...]
+//   TsplibBench [--limit SECONDS] [--method auto|bb|twins] [--route] [NAME ...]
 //
 // Without names every instance of optima.csv with a file is solved, smallest first. The data
 // folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
 // subset dynamic programming, an independent method, up to 20 towns; above that only the
-// direction rule of symmetric tables (second town below the last) is checked ("dir").
+// direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
+// forces one branch and bound (bb: assignment or 1-tree bound; twins: 1-tree bound on twin
+// towns) and --route prints every round trip, so that the answers of two methods can be compared.
 
 #include <algorithm>
 #include <chrono>
@@ -63,11 +65,20 @@ std::vector<Entry> ReadOptima(const std::string& dir) {
 
 int main(int argc, char** argv) {
     double limit = 600.0;
+    auto method = salesman::SearchMethod::kAuto;
+    bool route = false;
     std::vector<std::string> names;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--limit" && k + 1 < argc) {
             limit = std::atof(argv[++k]);
+        } else if (arg == "--method" && k + 1 < argc) {
+            const std::string name = argv[++k];
+            method = name == "bb"      ? salesman::SearchMethod::kBranchAndBound
+                     : name == "twins" ? salesman::SearchMethod::kTwinTowns
+                                       : salesman::SearchMethod::kAuto;
+        } else if (arg == "--route") {
+            route = true;
         } else {
             names.push_back(arg);
         }
@@ -84,6 +95,7 @@ int main(int argc, char** argv) {
         const salesman::TsplibInstance instance = salesman::ReadTsplibFile(path);
         salesman::SearchControl control;
         control.timeLimitSeconds = limit;
+        control.method = method;
         const auto start = std::chrono::steady_clock::now();
         const salesman::RoundTrip trip = salesman::FindShortestRoundTrip(instance.legs, control);
         const double seconds =
@@ -104,6 +116,10 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(control.nodes),
             static_cast<long long>(control.lowerBound),
             trip.stopped ? " (stopped, not proven)" : (trip.total == e.optimum ? "" : " WRONG"));
+        if (route) {
+            for (const int t : trip.towns) std::printf(" %d", t);
+            std::printf("\n");
+        }
         std::fflush(stdout);
     }
     return 0;
