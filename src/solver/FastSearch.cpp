@@ -227,44 +227,33 @@ struct Attempt {
     double seconds;
 };
 
-// How long a method is tried before the other gets its turn, when neither is clearly better.
-constexpr double kAssignmentTrySeconds = 2.0;
-constexpr double kTwinTrySeconds = 8.0;
+// Turns of the two asymmetric methods before the assignment search runs to the end.
+constexpr double kAssignmentTurnSeconds = 2.0;
+constexpr double kTwinTurnSeconds = 8.0;
 
-// The methods to try in turn. Symmetric tables: the 1-tree bound. Asymmetric ones: the
-// assignment bound, unless the 1-tree bound on twin towns is far closer to the best total: the
-// tree of a branch and bound grows about exponentially with that gap, while a twin node costs
-// several times an assignment node. The gap alone misleads on tables with long runs of equal
-// lengths, where the assignment search copes with wide gaps, so each method gets a limited
-// turn before the last one runs to the end. Random tables, where the assignment bound is
-// already close, never try the twins; nor do large tables, where one twin bound costs seconds.
-// The root searches hold their bounds and are handed over to the first attempt.
-std::vector<Attempt> Plan(const Costs& costs, SearchContext& context, SearchMethod method,
-                          std::int64_t upperBound, std::unique_ptr<BranchAndBound>& first) {
-    if (method == SearchMethod::kTwinTowns) return {{Bounding::kTwinTowns, 0.0}};
-    if (costs.symmetric) return {{Bounding::kOneTree, 0.0}};
-    const std::vector<Attempt> assignmentOnly{{Bounding::kAssignment, 0.0}};
-    if (method != SearchMethod::kAuto || costs.n > 300 || upperBound >= kInf) {
-        return assignmentOnly;
+Bounding FirstBounding(const Costs& costs, SearchMethod method) {
+    if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
+    return costs.symmetric ? Bounding::kOneTree : Bounding::kAssignment;
+}
+
+// Asymmetric tables whose assignment bound is more than 1 % below the best total may do far
+// better with the 1-tree bound on twin towns. Random tables, where the assignment bound is
+// close, never try them; nor do large tables, where one twin bound costs seconds.
+bool TwinsMayPay(const Costs& costs, SearchMethod method, const TourResult& best,
+                 std::int64_t assignmentBound) {
+    return method == SearchMethod::kAuto && !costs.symmetric && costs.n <= 300 && best.found &&
+           (best.total - assignmentBound) * 100 > best.total;
+}
+
+// The best round trip so far, in working totals.
+TourResult BestSoFar(const SearchContext& context, std::int64_t offset) {
+    TourResult best;
+    if (context.HasBest()) {
+        best.found = true;
+        best.total = context.BestTotal() - offset;
+        best.tour = context.BestTour();
     }
-    first = MakeSearch(Bounding::kAssignment, costs, context);
-    if (!first->Prepare(upperBound)) {
-        first.reset();  // prepared again, to tell a stop from a table without round trips
-        return assignmentOnly;
-    }
-    const std::int64_t assignmentGap = upperBound - first->Bound();
-    if (assignmentGap * 100 <= upperBound) return assignmentOnly;
-    std::unique_ptr<BranchAndBound> twins = MakeSearch(Bounding::kTwinTowns, costs, context);
-    if (!twins->Prepare(upperBound)) return assignmentOnly;
-    const std::int64_t twinGap = upperBound - twins->Bound();
-    if (assignmentGap > 5 * twinGap) {
-        first = std::move(twins);
-        if (assignmentGap > 50 * twinGap) return {{Bounding::kTwinTowns, 0.0}};
-        return {{Bounding::kTwinTowns, kTwinTrySeconds}, {Bounding::kAssignment, 0.0}};
-    }
-    return {{Bounding::kAssignment, kAssignmentTrySeconds},
-            {Bounding::kTwinTowns, kTwinTrySeconds},
-            {Bounding::kAssignment, 0.0}};
+    return best;
 }
 
 // The first round trip in order by one prepared search, starting from the best round trip
@@ -309,6 +298,11 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     return trip;
 }
 
+// Asymmetric tables where the assignment bound is weak take turns: the assignment search for a
+// short while (it copes with wide gaps on tables with long runs of equal lengths), then the
+// twin towns, then the assignment search to the end. Where the twins' gap is a fiftieth of the
+// assignment's or less, they run to the end themselves: the tree of a branch and bound grows
+// about exponentially with the gap.
 RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
     const std::int64_t offset = ShiftToZero(costs) * n;
@@ -317,27 +311,29 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     if (context.Stopped()) return Interrupted(context);
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     context.CountNode();  // the root, bounded by Prepare
-    std::unique_ptr<BranchAndBound> search;
-    const std::vector<Attempt> plan =
-        Plan(costs, context, method, heuristic.found ? heuristic.total : kInf, search);
-    for (const Attempt& attempt : plan) {
-        TourResult best;  // the best round trip so far, in working totals
-        if (context.HasBest()) {
-            best.found = true;
-            best.total = context.BestTotal() - offset;
-            best.tour = context.BestTour();
+    std::vector<Attempt> plan{{FirstBounding(costs, method), 0.0}};
+    std::int64_t assignmentGap = 0;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        Attempt attempt = plan[k];
+        const TourResult best = BestSoFar(context, offset);
+        const std::unique_ptr<BranchAndBound> search = MakeSearch(attempt.bounding, costs, context);
+        if (!search->Prepare(best.found ? best.total : kInf)) {
+            if (context.Stopped()) return Interrupted(context);
+            return RoundTrip{};
         }
-        if (!search) {
-            search = MakeSearch(attempt.bounding, costs, context);
-            if (!search->Prepare(best.found ? best.total : kInf)) {
-                if (context.Stopped()) return Interrupted(context);
-                return RoundTrip{};
-            }
+        if (k == 0 && TwinsMayPay(costs, method, best, search->Bound())) {
+            assignmentGap = best.total - search->Bound();
+            attempt.seconds = kAssignmentTurnSeconds;
+            plan.push_back({Bounding::kTwinTowns, kTwinTurnSeconds});
+            plan.push_back({Bounding::kAssignment, 0.0});
+        } else if (k > 0 && attempt.bounding == Bounding::kTwinTowns &&
+                   assignmentGap >= 50 * (best.total - search->Bound())) {
+            attempt.seconds = 0.0;
+            plan.resize(k + 1);
         }
         context.LimitTime(attempt.seconds);
-        std::optional<RoundTrip> trip = SolveWith(costs, *search, context, best, offset);
+        const std::optional<RoundTrip> trip = SolveWith(costs, *search, context, best, offset);
         context.LimitTime(0.0);
-        search.reset();
         if (trip) return *trip;
     }
     return Interrupted(context);  // not reached: the last attempt has no time limit
