@@ -206,6 +206,35 @@ std::int64_t ShiftToZero(Costs& costs) {
     return least;
 }
 
+// Towns a < b (neither the first) are interchangeable when their rows and columns agree
+// outside their two crossings and a -> b is as long as b -> a: swapping them in a round trip
+// keeps its total, and the copy with a before b comes first in order. So the first round trip
+// of least total visits a before b, never by the road b -> a, which is dropped. Towns at one
+// place and tables full of equal lengths lose most of their ties this way. Symmetric tables
+// keep their roads, which the 1-tree bound needs in both directions.
+void DropBackwardRoadsOfInterchangeableTowns(Costs& costs) {
+    if (costs.symmetric) return;
+    const int n = costs.n;
+    auto same = [&](int a, int b) {
+        if (costs.At(a, b) != costs.At(b, a)) return false;
+        for (int x = 0; x < n; ++x) {
+            if (x == a || x == b) continue;
+            if (costs.At(a, x) != costs.At(b, x) || costs.At(x, a) != costs.At(x, b)) return false;
+        }
+        return true;
+    };
+    std::vector<std::size_t> dropped;  // dropped after the comparisons, which need every road
+    for (int a = 1; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            if (same(a, b)) {
+                dropped.push_back(static_cast<std::size_t>(b) * static_cast<std::size_t>(n) +
+                                  static_cast<std::size_t>(a));
+            }
+        }
+    }
+    for (const std::size_t road : dropped) costs.c[road] = kInf;
+}
+
 enum class Bounding { kOneTree, kAssignment, kTwinTowns };
 
 std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs,
@@ -228,7 +257,7 @@ struct Attempt {
 };
 
 // Turns of the two asymmetric methods before the assignment search runs to the end.
-constexpr double kAssignmentTurnSeconds = 2.0;
+constexpr double kAssignmentTurnSeconds = 1.0;
 constexpr double kTwinTurnSeconds = 8.0;
 
 Bounding FirstBounding(const Costs& costs, SearchMethod method) {
@@ -300,11 +329,13 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
 
 // Asymmetric tables where the assignment bound is weak take turns: the assignment search for a
 // short while (it copes with wide gaps on tables with long runs of equal lengths), then the
-// twin towns, then the assignment search to the end. Where the twins' gap is a fiftieth of the
-// assignment's or less, they run to the end themselves: the tree of a branch and bound grows
-// about exponentially with the gap.
+// twin towns, then the assignment search to the end. The tree of a branch and bound grows about
+// exponentially with the gap between bound and best total: where the twins' gap is a fiftieth
+// of the assignment's or less, they alone run; where it is a fifth or less once the first turn
+// has brought the best total down, they run to the end.
 RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
+    DropBackwardRoadsOfInterchangeableTowns(costs);
     const std::int64_t offset = ShiftToZero(costs) * n;
     context.SetOffset(offset);
     const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
@@ -312,26 +343,41 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     context.CountNode();  // the root, bounded by Prepare
     std::vector<Attempt> plan{{FirstBounding(costs, method), 0.0}};
-    std::int64_t assignmentGap = 0;
+    std::vector<std::unique_ptr<BranchAndBound>> prepared(1);
+    std::int64_t assignmentBound = 0;
     for (std::size_t k = 0; k < plan.size(); ++k) {
-        Attempt attempt = plan[k];
         const TourResult best = BestSoFar(context, offset);
-        const std::unique_ptr<BranchAndBound> search = MakeSearch(attempt.bounding, costs, context);
-        if (!search->Prepare(best.found ? best.total : kInf)) {
-            if (context.Stopped()) return Interrupted(context);
-            return RoundTrip{};
+        const std::int64_t upperBound = best.found ? best.total : kInf;
+        std::unique_ptr<BranchAndBound> search = std::move(prepared[k]);
+        if (!search) {
+            search = MakeSearch(plan[k].bounding, costs, context);
+            if (!search->Prepare(upperBound)) {
+                if (context.Stopped()) return Interrupted(context);
+                return RoundTrip{};
+            }
         }
         if (k == 0 && TwinsMayPay(costs, method, best, search->Bound())) {
-            assignmentGap = best.total - search->Bound();
-            attempt.seconds = kAssignmentTurnSeconds;
-            plan.push_back({Bounding::kTwinTowns, kTwinTurnSeconds});
-            plan.push_back({Bounding::kAssignment, 0.0});
-        } else if (k > 0 && attempt.bounding == Bounding::kTwinTowns &&
-                   assignmentGap >= 50 * (best.total - search->Bound())) {
-            attempt.seconds = 0.0;
-            plan.resize(k + 1);
+            std::unique_ptr<BranchAndBound> twins =
+                MakeSearch(Bounding::kTwinTowns, costs, context);
+            if (!twins->Prepare(upperBound)) {
+                if (context.Stopped()) return Interrupted(context);
+            } else if (upperBound - search->Bound() >= 50 * (upperBound - twins->Bound())) {
+                plan[0].bounding = Bounding::kTwinTowns;
+                search = std::move(twins);
+            } else {
+                assignmentBound = search->Bound();
+                plan[0].seconds = kAssignmentTurnSeconds;
+                plan.push_back({Bounding::kTwinTowns, kTwinTurnSeconds});
+                plan.push_back({Bounding::kAssignment, 0.0});
+                prepared.push_back(std::move(twins));
+                prepared.emplace_back();
+            }
         }
-        context.LimitTime(attempt.seconds);
+        if (k == 1 && upperBound - assignmentBound >= 5 * (upperBound - search->Bound())) {
+            plan.resize(2);  // the best total has come down, and the twins are far closer
+            plan[1].seconds = 0.0;
+        }
+        context.LimitTime(plan[k].seconds);
         const std::optional<RoundTrip> trip = SolveWith(costs, *search, context, best, offset);
         context.LimitTime(0.0);
         if (trip) return *trip;

@@ -91,6 +91,7 @@ struct Family {
     double missing;  // share of roads left out
     std::int32_t low;
     std::int32_t high;
+    bool copies = false;  // some towns copy another one's roads: towns at one place
 };
 
 const Family kFamilies[] = {
@@ -105,6 +106,7 @@ const Family kFamilies[] = {
     {"symmetric zeros and negatives", true, 0.2, -3, 3},
     {"symmetric huge", true, 0.0, kMax - 3, kMax},
     {"very sparse", false, 0.75, 0, 9},
+    {"asymmetric towns at one place", false, 0.1, 0, 30, true},
 };
 
 LegMatrix RandomLegs(std::mt19937_64& random, const Family& family, int n) {
@@ -116,6 +118,23 @@ LegMatrix RandomLegs(std::mt19937_64& random, const Family& family, int n) {
             const std::int32_t leg = missing(random) ? X : length(random);
             legs.Set(a, b, leg);
             if (family.symmetric) legs.Set(b, a, leg);
+        }
+    }
+    if (family.copies) {
+        // Town b takes the roads of an earlier town a; the two roads between them are mostly
+        // equal (often zero), sometimes not.
+        std::uniform_int_distribution<int> between(-1, 2);
+        for (int b = 2; b <= n; ++b) {
+            if (!std::bernoulli_distribution(0.4)(random)) continue;
+            const int a = std::uniform_int_distribution<int>(1, b - 1)(random);
+            for (int x = 1; x <= n; ++x) {
+                if (x == a || x == b) continue;
+                legs.Set(b, x, legs.At(a, x));
+                legs.Set(x, b, legs.At(x, a));
+            }
+            const int leg = between(random);
+            legs.Set(a, b, leg < 0 ? X : leg);
+            legs.Set(b, a, leg == 2 ? 1 : legs.At(a, b));
         }
     }
     return legs;
