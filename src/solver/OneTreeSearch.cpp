@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace salesman::detail {
@@ -74,9 +75,45 @@ public:
         limit_ = limit;
         firstOnly_ = firstOnly;
         done_ = false;
-        Node(pi_, std::max(40, n_), 1.0);
+        Node(pi_, std::max(40, n_), 1.0, false);
         if (stopped_) result_.stopped = true;
         return result_;
+    }
+
+    // One search in place of a walk down in order, in two passes. The first searches as for the
+    // least total, but sets aside the subtrees where the bound shows that no round trip below the
+    // best total is left. The second takes those again with the least total as the limit, so
+    // that ties with it are searched too, and there the roads fixed from town 0 cut every round
+    // trip that comes later in order than the best one. Tables with very many ties go back to
+    // the walk, far faster there.
+    std::optional<TourResult> SearchFirstInOrder(std::int64_t total,
+                                                 const std::vector<int>& tour) override {
+        result_ = TourResult{};
+        if (!tour.empty()) {
+            result_.found = true;
+            result_.total = total;
+            result_.tour = Oriented(tour);
+        }
+        limit_ = tour.empty() ? kInf - 1 : total;
+        firstOnly_ = false;
+        inOrder_ = true;
+        deferring_ = true;
+        done_ = false;
+        ties_ = 0;
+        tooManyTies_ = false;
+        deferred_.clear();
+        deferredSize_ = 0;
+        path_.clear();
+        Node(pi_, std::max(40, n_), 1.0, false);
+        deferring_ = false;
+        for (std::size_t k = 0; k < deferred_.size() && !done_ && !tooManyTies_; ++k) {
+            Resume(deferred_[k]);
+        }
+        deferred_.clear();
+        inOrder_ = false;
+        if (stopped_) result_.stopped = true;
+        if (!tooManyTies_ || stopped_) return result_;
+        return Walk(result_);
     }
 
 private:
@@ -86,6 +123,17 @@ private:
         double bound = 0.0;
         Tree tree;  // at the best penalties
     };
+    struct Decision {
+        int a;
+        int b;
+        bool fix;
+    };
+    struct Deferred {
+        std::vector<Decision> path;
+        std::vector<float> pi;
+        double bound = 0.0;
+    };
+    static constexpr std::size_t kDeferredBytes = std::size_t{256} << 20;
 
     char& Status(int i, int j) { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
     [[nodiscard]] char StatusOf(int i, int j) const { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
@@ -424,7 +472,9 @@ private:
         }
     }
 
-    void Node(const std::vector<double>& parentPi, int iterations, double step) {
+    // tie: a bound above shows that no round trip here has a total below the limit (searches
+    // in order only).
+    void Node(const std::vector<double>& parentPi, int iterations, double step, bool tie) {
         context_.CountNode();
         if (context_.Stopped()) {
             stopped_ = true;
@@ -432,15 +482,52 @@ private:
             return;
         }
         context_.Tick();
+        const std::size_t entry = log_.size();
+        bool cut = tie && !OrderCut();
         std::vector<double> pi = parentPi;
-        const Ascent ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
-        if (!ascent.feasible) return;
-        if (ascent.bound > static_cast<double>(limit_) + Slack(limit_)) return;
+        Ascent ascent;
+        // While ties are set aside, the ascent only has to show one.
+        const std::int64_t goal = deferring_ && result_.found ? limit_ - 1 : limit_;
+        if (!cut) ascent = Ascend(pi, Target(goal), iterations, step, goal);
+        cut = cut || !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
+        if (!cut && deferring_ && result_.found && Ceil(ascent.bound) >= limit_) {
+            Defer(pi, ascent.bound);
+            cut = true;
+        }
+        if (!cut && inOrder_ && !tie && result_.found && Ceil(ascent.bound) >= limit_) {
+            // Ties only from here on: the order cuts roads, and the bound rises with them.
+            tie = true;
+            const std::size_t before = log_.size();
+            cut = !OrderCut();
+            if (!cut && log_.size() != before) {
+                ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
+                cut =
+                    !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
+            }
+        }
+        if (!cut) Branch(ascent, pi, tie);
+        Undo(entry);
+    }
+
+    void Branch(const Ascent& ascent, const std::vector<double>& pi, bool tie) {
         const Tree& tree = ascent.tree;
         if (ascent.tour) {
-            Found(tree);
+            const std::vector<int> tour = Found(tree);
+            if (!inOrder_ || done_ || tour.empty()) return;
+            if (deferring_) {
+                Defer(pi, ascent.bound);
+                return;
+            }
+            if (++ties_ > TieLimit()) {
+                tooManyTies_ = true;
+                done_ = true;
+                return;
+            }
+            // Its total is the limit now: only ties with it are left here.
+            if (!OrderBranch(pi)) Ties(tour, pi);
             return;
         }
+        if (tie && OrderBranch(pi)) return;
         // Branch at the town of highest degree, on its two cheapest free tree roads.
         int town = -1;
         for (int v = 1; v < n_; ++v) {
@@ -464,25 +551,260 @@ private:
         if (roads.size() < 2) return;  // cannot happen with a degree above two
         const int e1 = roads[0];
         const int e2 = roads[1];
-        const int childIterations = std::max(30, n_ / 2);
+        const int childIterations = ChildIterations();
         const std::size_t mark = log_.size();
-        if (Exclude(town, e1)) Node(pi, childIterations, 0.5);
+        const std::size_t pathMark = path_.size();
+        if (Decide(town, e1, false)) Node(pi, childIterations, 0.5, tie);
         Undo(mark);
+        path_.resize(pathMark);
         if (done_) return;
-        if (Force(town, e1)) {
+        if (Decide(town, e1, true)) {
             if (fixedCount_[Idx(town)] < 2) {
                 const std::size_t inner = log_.size();
-                if (Exclude(town, e2)) Node(pi, childIterations, 0.5);
+                if (Decide(town, e2, false)) Node(pi, childIterations, 0.5, tie);
                 Undo(inner);
-                if (!done_ && Force(town, e2)) Node(pi, childIterations, 0.5);
+                path_.resize(pathMark + 1);
+                if (!done_ && Decide(town, e2, true)) Node(pi, childIterations, 0.5, tie);
             } else {
-                Node(pi, childIterations, 0.5);
+                Node(pi, childIterations, 0.5, tie);
             }
+        }
+        Undo(mark);
+        path_.resize(pathMark);
+    }
+
+    // A branching decision, kept on the path from the root so that a subtree set aside can be
+    // taken up again.
+    bool Decide(int a, int b, bool fix) {
+        path_.push_back({a, b, fix});
+        return fix ? Force(a, b) : Exclude(a, b);
+    }
+
+    // Sets the subtree at hand aside for the second pass; when too many are, the walk down in
+    // order takes over after the first pass.
+    void Defer(const std::vector<double>& pi, double bound) {
+        deferredSize_ += path_.size() * sizeof(Decision) + pi.size() * sizeof(float);
+        if (deferredSize_ > kDeferredBytes) {
+            tooManyTies_ = true;
+            deferred_.clear();
+            return;
+        }
+        if (tooManyTies_) return;
+        Deferred node;
+        node.path = path_;
+        node.pi.assign(pi.begin(), pi.end());
+        node.bound = bound;
+        deferred_.push_back(std::move(node));
+    }
+
+    void Resume(const Deferred& node) {
+        if (node.bound > static_cast<double>(limit_) + Slack(limit_)) return;
+        const std::size_t mark = log_.size();
+        bool open = true;
+        for (const Decision& d : node.path) {
+            if (!(d.fix ? Force(d.a, d.b) : Exclude(d.a, d.b))) {
+                open = false;
+                break;
+            }
+        }
+        if (open) {
+            const std::vector<double> pi(node.pi.begin(), node.pi.end());
+            Node(pi, ChildIterations(), 0.5, true);
         }
         Undo(mark);
     }
 
-    void Found(const Tree& tree) {
+    [[nodiscard]] int ChildIterations() const { return std::max(30, n_ / 2); }
+
+    // The 1-tree is the round trip tour, of the best total: the other round trips here, split
+    // by the first of its roads (in its order from town 0) that they leave out, may tie with it
+    // and come earlier in order.
+    void Ties(const std::vector<int>& tour, const std::vector<double>& pi) {
+        const std::size_t mark = log_.size();
+        for (int k = 1; k + 1 < n_ && !done_; ++k) {
+            const int a = tour[Idx(k - 1)];
+            const int b = tour[Idx(k)];
+            const std::size_t inner = log_.size();
+            if (Exclude(a, b)) Node(pi, ChildIterations(), 0.5, true);
+            Undo(inner);
+            if (!Force(a, b)) break;
+        }
+        Undo(mark);
+    }
+
+    [[nodiscard]] int TieLimit() const { return 20 * n_; }
+
+    // The walk down in order, given a round trip of the least total: at each position the first
+    // town that still allows a round trip of that total. Every road it fixes is unfixed again.
+    TourResult Walk(TourResult best) {
+        const std::int64_t optimum = best.total;
+        std::vector<int> tour = Oriented(best.tour);
+        std::vector<char> used(Idx(n_), 0);
+        used[0] = 1;
+        int fixes = 0;
+        bool stopped = false;
+        for (int k = 1; k < n_ && !stopped; ++k) {
+            if (context_.Stopped()) {
+                stopped = true;
+                break;
+            }
+            const int last = tour[Idx(k - 1)];
+            const int known = tour[Idx(k)];
+            for (int c = 1; c < n_; ++c) {
+                if (used[Idx(c)] != 0 || !costs_.Road(last, c)) continue;
+                if (c == known) {
+                    Fix(last, c);
+                    ++fixes;
+                    break;
+                }
+                if (BoundWith(last, c) > optimum) continue;
+                if (!Fix(last, c) || Bound() > optimum) {
+                    Unfix();
+                    continue;
+                }
+                const TourResult found = Search(optimum, true);
+                if (found.stopped) {
+                    stopped = true;
+                    ++fixes;
+                    break;
+                }
+                if (found.found) {
+                    tour = found.tour;
+                    ++fixes;
+                    break;
+                }
+                Unfix();
+            }
+            used[Idx(tour[Idx(k)])] = 1;
+        }
+        for (; fixes > 0; --fixes) Unfix();
+        TourResult result;
+        result.stopped = stopped;
+        result.found = !stopped;
+        result.total = optimum;
+        result.tour = tour;
+        return result;
+    }
+
+    // A round trip (0-based, from town 0) in the order searched: towards the town fixed first
+    // from town 0, else towards the smaller neighbour of town 0.
+    [[nodiscard]] std::vector<int> Oriented(const std::vector<int>& tour) const {
+        std::vector<int> result(tour.size());
+        const auto home =
+            static_cast<std::size_t>(std::find(tour.begin(), tour.end(), 0) - tour.begin());
+        for (std::size_t k = 0; k < tour.size(); ++k) {
+            result[k] = tour[(home + k) % tour.size()];
+        }
+        if (result.size() < 3) return result;
+        const bool reverse =
+            prefixFirst_ >= 0 ? result[1] != prefixFirst_ : result[1] > result.back();
+        if (reverse) std::reverse(result.begin() + 1, result.end());
+        return result;
+    }
+
+    // Where no round trip here is below the best total, leaves out the roads whose round trips
+    // all come later in order than the best one; false when every round trip here does.
+    bool OrderCut() {
+        if (!result_.found) return true;
+        const std::vector<int>& best = result_.tour;
+        if (const int first = FirstTown(); first >= 0) {
+            // The round trips here all begin with the chain of fixed roads from town 0.
+            int end = 0;
+            const int m = ChainVersusBest(first, end);
+            if (m < 0) return m == -1;  // -1: earlier in order; -2: later (or the best itself)
+            bool open = false;
+            for (int z = 0; z < n_; ++z) {
+                if (StatusOf(end, z) != kFree) continue;
+                if (z > best[Idx(m)]) {
+                    SetStatus(end, z, kOut);
+                } else {
+                    open = true;
+                }
+            }
+            return open;
+        }
+        if (fixedCount_[0] != 1) return true;
+        // One fixed road from town 0, to f: a round trip comes first to the smaller of f and
+        // the other neighbour y.
+        const int f = fixedNbr_[0];
+        int cutAbove = -1;  // roads from town 0 to towns above this one lead later in order
+        if (f > best[1]) {
+            cutAbove = best[1];
+        } else if (f == best[1]) {
+            int end = 0;
+            if (ChainVersusBest(f, end) == -2) cutAbove = f;
+        }
+        if (cutAbove < 0) return true;
+        for (int y = cutAbove + 1; y < n_; ++y) {
+            if (StatusOf(0, y) == kFree) SetStatus(0, y, kOut);
+        }
+        return true;
+    }
+
+    // The town every round trip here visits right after town 0, when the roads fixed tell.
+    [[nodiscard]] int FirstTown() const {
+        if (prefixFirst_ >= 0) return prefixFirst_;
+        if (fixedCount_[0] == 2) return std::min(fixedNbr_[0], fixedNbr_[1]);
+        if (fixedCount_[0] == 0) return -1;
+        const int f = fixedNbr_[0];
+        for (int y = 1; y < f; ++y) {
+            if (StatusOf(0, y) == kFree) return -1;  // the other neighbour may come first
+        }
+        return f;
+    }
+
+    // Among ties only: branches on the next town in order (the first free road from the end of
+    // the chain from town 0, or from town 0 itself), fixed before left out, so that round trips
+    // come in order. False when the chain already goes earlier than the best round trip, where
+    // any round trip within the limit is wanted.
+    bool OrderBranch(const std::vector<double>& pi) {
+        if (!result_.found) return false;
+        int from = 0;
+        if (const int first = FirstTown(); first >= 0) {
+            const int m = ChainVersusBest(first, from);
+            if (m == -1) return false;
+            if (m == -2) return true;
+        }
+        int to = -1;
+        for (int z = 0; z < n_ && to < 0; ++z) {
+            if (StatusOf(from, z) == kFree) to = z;
+        }
+        if (to < 0) return true;
+        const std::size_t mark = log_.size();
+        if (Force(from, to)) Node(pi, ChildIterations(), 0.5, true);
+        Undo(mark);
+        if (!done_ && Exclude(from, to)) Node(pi, ChildIterations(), 0.5, true);
+        Undo(mark);
+        return true;
+    }
+
+    // Compares the chain of fixed roads 0, first, ... with the best round trip: -1 when it goes
+    // earlier in order, -2 when later or when it is the best round trip itself; else the length
+    // of the chain, all equal to the start of the best one, and end is its last town.
+    int ChainVersusBest(int first, int& end) const {
+        const std::vector<int>& best = result_.tour;
+        int previous = 0;
+        int town = first;
+        int m = 1;
+        while (true) {
+            if (town != best[Idx(m)]) return town < best[Idx(m)] ? -1 : -2;
+            if (++m == n_) return -2;
+            int next = -1;
+            for (int k = 0; k < fixedCount_[Idx(town)]; ++k) {
+                const int other = fixedNbr_[Idx(town) * 2 + Idx(k)];
+                if (other != previous) next = other;
+            }
+            if (next < 0) {
+                end = town;
+                return m;
+            }
+            previous = town;
+            town = next;
+        }
+    }
+
+    // Takes the round trip the tree has become when it is within the limit, and returns it.
+    std::vector<int> Found(const Tree& tree) {
         // Neighbours of every town in the round trip the tree has become.
         std::vector<int> a(Idx(n_), -1);
         std::vector<int> b(Idx(n_), -1);
@@ -503,16 +825,20 @@ private:
             town = next;
         }
         const std::int64_t total = TourCost(costs_, tour);
-        if (total > limit_) return;
-        result_.found = true;
-        result_.total = total;
-        result_.tour = tour;
-        context_.Improved(total, tour);
-        if (firstOnly_) {
+        if (total > limit_) return {};
+        if (inOrder_) {
+            if (result_.found && total == result_.total && tour >= result_.tour) return tour;
+            limit_ = total;
+        } else if (firstOnly_) {
             done_ = true;
         } else {
             limit_ = total - 1;
         }
+        result_.found = true;
+        result_.total = total;
+        result_.tour = tour;
+        context_.Improved(total, tour);
+        return tour;
     }
 
     struct Change {
@@ -539,6 +865,13 @@ private:
     TourResult result_;
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;
+    bool inOrder_ = false;
+    bool deferring_ = false;
+    std::vector<Decision> path_;
+    std::vector<Deferred> deferred_;
+    std::size_t deferredSize_ = 0;
+    int ties_ = 0;
+    bool tooManyTies_ = false;
     bool done_ = false;
     bool stopped_ = false;
 };
