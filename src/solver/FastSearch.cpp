@@ -332,7 +332,7 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
 // twin towns, then the assignment search to the end. The tree of a branch and bound grows about
 // exponentially with the gap between bound and best total: where the twins' gap is a fiftieth
 // of the assignment's or less, they alone run; where it is a fifth or less once the first turn
-// has brought the best total down, they run to the end.
+// has brought the best total down, they run to the end; above a third, they get no turn.
 RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
     DropBackwardRoadsOfInterchangeableTowns(costs);
@@ -373,9 +373,15 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
                 prepared.emplace_back();
             }
         }
-        if (k == 1 && upperBound - assignmentBound >= 5 * (upperBound - search->Bound())) {
-            plan.resize(2);  // the best total has come down, and the twins are far closer
-            plan[1].seconds = 0.0;
+        if (k == 1) {  // the first turn may have brought the best total down: gaps anew
+            const std::int64_t assignmentGap = upperBound - assignmentBound;
+            const std::int64_t twinGap = upperBound - search->Bound();
+            if (assignmentGap >= 5 * twinGap) {
+                plan.resize(2);
+                plan[1].seconds = 0.0;
+            } else if (assignmentGap < 3 * twinGap) {
+                continue;
+            }
         }
         context.LimitTime(plan[k].seconds);
         const std::optional<RoundTrip> trip = SolveWith(costs, *search, context, best, offset);
