@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -33,9 +34,13 @@ public:
           work_(costs.c),
           succ_(Idx(n_), -1),
           pred_(Idx(n_), -1),
+          chainEnd_(Idx(n_)),
+          chainLegs_(Idx(n_), 0),
           dist_(Idx(n_) + 1),
           way_(Idx(n_) + 1),
-          colOf_(Idx(n_) + 1) {}
+          colOf_(Idx(n_) + 1) {
+        std::iota(chainEnd_.begin(), chainEnd_.end(), 0);
+    }
 
     bool Prepare(std::int64_t /*upperBound*/) override {
         // Column minima as the first duals keep every reduced cost at zero or more, whatever
@@ -132,17 +137,30 @@ private:
         return work_[Idx(a) * Idx(n_) + Idx(b)];
     }
 
+    enum Kind : int { kCost, kSucc, kPred, kChainEnd, kChainLegs };
+
+    std::vector<int>& Links(int kind) {
+        switch (kind) {
+            case kSucc:
+                return succ_;
+            case kPred:
+                return pred_;
+            case kChainEnd:
+                return chainEnd_;
+            default:
+                return chainLegs_;
+        }
+    }
+
     void Set(int kind, int index, std::int64_t value) {
         std::int64_t old = 0;
-        if (kind == 0) {
+        if (kind == kCost) {
             old = work_[Idx(index)];
             work_[Idx(index)] = value;
-        } else if (kind == 1) {
-            old = succ_[Idx(index)];
-            succ_[Idx(index)] = static_cast<int>(value);
         } else {
-            old = pred_[Idx(index)];
-            pred_[Idx(index)] = static_cast<int>(value);
+            std::vector<int>& links = Links(kind);
+            old = links[Idx(index)];
+            links[Idx(index)] = static_cast<int>(value);
         }
         log_.push_back({kind, index, old});
     }
@@ -150,19 +168,17 @@ private:
     void Undo(std::size_t mark) {
         while (log_.size() > mark) {
             const Change& change = log_.back();
-            if (change.kind == 0) {
+            if (change.kind == kCost) {
                 work_[Idx(change.index)] = change.old;
-            } else if (change.kind == 1) {
-                succ_[Idx(change.index)] = static_cast<int>(change.old);
             } else {
-                pred_[Idx(change.index)] = static_cast<int>(change.old);
+                Links(change.kind)[Idx(change.index)] = static_cast<int>(change.old);
             }
             log_.pop_back();
         }
     }
 
     void Exclude(int a, int b) {
-        if (Work(a, b) < kInf) Set(0, a * n_ + b, kInf);
+        if (Work(a, b) < kInf) Set(kCost, a * n_ + b, kInf);
     }
 
     // Makes a -> b a leg of every round trip: no other road leaves a or enters b, and the road
@@ -170,20 +186,17 @@ private:
     bool Force(int a, int b) {
         if (succ_[Idx(a)] == b) return true;
         if (succ_[Idx(a)] >= 0 || pred_[Idx(b)] >= 0 || Work(a, b) >= kInf) return false;
-        Set(1, a, b);
-        Set(2, b, a);
-        int start = a;
-        int legs = 1;
-        while (pred_[Idx(start)] >= 0 && start != b) {
-            start = pred_[Idx(start)];
-            ++legs;
-        }
-        if (start == b) return legs == n_;  // the fixed legs close a cycle
-        int end = b;
-        while (succ_[Idx(end)] >= 0) {
-            end = succ_[Idx(end)];
-            ++legs;
-        }
+        // a ends a chain of fixed legs and b begins one: their far ends are at hand.
+        const int start = chainEnd_[Idx(a)];
+        const int end = chainEnd_[Idx(b)];
+        const int legs = chainLegs_[Idx(a)] + 1 + chainLegs_[Idx(b)];
+        Set(kSucc, a, b);
+        Set(kPred, b, a);
+        if (start == b) return chainLegs_[Idx(a)] + 1 == n_;  // the fixed legs close a cycle
+        Set(kChainEnd, start, end);
+        Set(kChainEnd, end, start);
+        Set(kChainLegs, start, legs);
+        Set(kChainLegs, end, legs);
         if (legs < n_ - 1) Exclude(end, start);
         return true;
     }
@@ -493,7 +506,7 @@ private:
     }
 
     struct Change {
-        int kind;  // 0 cost, 1 fixed successor, 2 fixed predecessor
+        int kind;  // Kind
         int index;
         std::int64_t old;
     };
@@ -504,6 +517,10 @@ private:
     std::vector<std::int64_t> work_;
     std::vector<int> succ_;
     std::vector<int> pred_;
+    // For the two ends of every chain of fixed legs: the other end and the chain's legs (a town
+    // on no fixed leg is a chain of its own).
+    std::vector<int> chainEnd_;
+    std::vector<int> chainLegs_;
     std::vector<Change> log_;
     std::vector<std::size_t> marks_;
     std::vector<Assignment> saved_;
