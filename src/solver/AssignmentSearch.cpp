@@ -398,13 +398,18 @@ private:
             }
         }
         // Patching only finds round trips, and costs as much as the rest of a node: near the
-        // root it often improves on the first round trip, deeper down a sample is enough.
-        if (!tour && (depth_ <= kPatchDepth || (++patchTick_ & kPatchSample) == 0)) {
+        // root it often improves on the first round trip, deeper down a sample is enough, the
+        // sparser the longer it finds nothing.
+        if (!tour && (depth_ <= kPatchDepth || ++patchTick_ >= patchEvery_)) {
+            patchTick_ = 0;
             std::vector<int> patched;
             const std::int64_t total = Patch(s, patched);
             if (total <= limit_) {
+                patchEvery_ = kPatchEveryFirst;
                 Found(total, patched);
                 if (done_ || s.value > limit_) return;
+            } else if (depth_ > kPatchDepth) {
+                patchEvery_ = std::min(2 * patchEvery_, kPatchEveryMost);
             }
         }
         struct Child {
@@ -535,7 +540,9 @@ private:
     bool firstOnly_ = false;
     bool inOrder_ = false;  // searching the first in order among the least totals
     static constexpr int kPatchDepth = 8;
-    static constexpr std::uint32_t kPatchSample = 15;
+    static constexpr std::uint32_t kPatchEveryFirst = 16;
+    static constexpr std::uint32_t kPatchEveryMost = 1024;
+    std::uint32_t patchEvery_ = kPatchEveryFirst;
     int depth_ = 0;
     std::uint32_t patchTick_ = 0;
     bool done_ = false;
