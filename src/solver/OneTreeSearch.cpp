@@ -528,24 +528,29 @@ private:
             return;
         }
         if (tie && OrderBranch(pi)) return;
-        // Branch at the town of highest degree, on its two cheapest free tree roads.
+        // Branch at the town of degree above two with the dearest free tree road, on its two
+        // dearest free tree roads: leaving out the first is what a round trip most likely
+        // does, and the children that keep it are soon over the limit.
         int town = -1;
+        double dearest = -std::numeric_limits<double>::infinity();
+        std::vector<int> roads;  // tree neighbours of town joined by free roads
+        std::vector<int> candidates;
         for (int v = 1; v < n_; ++v) {
-            if (tree.degree[Idx(v)] > 2 &&
-                (town < 0 || tree.degree[Idx(v)] > tree.degree[Idx(town)])) {
-                town = v;
+            if (tree.degree[Idx(v)] <= 2) continue;
+            TreeRoads(tree, v, candidates);
+            if (candidates.size() < 2) continue;
+            for (const int u : candidates) {
+                const double w = static_cast<double>(costs_.At(v, u)) + pi[Idx(u)];
+                if (w > dearest) {
+                    dearest = w;
+                    town = v;
+                }
             }
         }
-        std::vector<int> roads;  // tree neighbours of town joined by free roads
-        for (int v = 0; v < n_; ++v) {
-            if (v == town || StatusOf(town, v) != kFree) continue;
-            const bool inTree =
-                tree.parent[Idx(v)] == town || tree.parent[Idx(town)] == v ||
-                (town != 0 && v == 0 && (tree.first == town || tree.second == town));
-            if (inTree) roads.push_back(v);
-        }
+        if (town < 0) return;  // cannot happen: some town has a degree above two
+        TreeRoads(tree, town, roads);
         std::sort(roads.begin(), roads.end(), [&](int a, int b) {
-            return static_cast<double>(costs_.At(town, a)) + pi[Idx(a)] <
+            return static_cast<double>(costs_.At(town, a)) + pi[Idx(a)] >
                    static_cast<double>(costs_.At(town, b)) + pi[Idx(b)];
         });
         if (roads.size() < 2) return;  // cannot happen with a degree above two
@@ -612,6 +617,18 @@ private:
             Node(pi, ChildIterations(), 0.5, true);
         }
         Undo(mark);
+    }
+
+    // The tree neighbours of town joined to it by free roads.
+    void TreeRoads(const Tree& tree, int town, std::vector<int>& roads) const {
+        roads.clear();
+        for (int v = 0; v < n_; ++v) {
+            if (v == town || StatusOf(town, v) != kFree) continue;
+            const bool inTree =
+                tree.parent[Idx(v)] == town || tree.parent[Idx(town)] == v ||
+                (town != 0 && v == 0 && (tree.first == town || tree.second == town));
+            if (inTree) roads.push_back(v);
+        }
     }
 
     [[nodiscard]] int ChildIterations() const { return std::max(30, n_ / 2); }
