@@ -61,7 +61,12 @@ TEST(OneTreeSearchTest, FirstInOrderAmongTiesIsTheReferenceAnswer) {
                                {0.2, -2, 2}, {0.0, 0, 9}, {0.4, 0, 3}};
     std::mt19937_64 random(7);
     std::uniform_int_distribution<int> size(4, 9);
-    for (int t = 0; t < 300; ++t) {
+#ifdef NDEBUG
+    constexpr int kTables = 300;
+#else
+    constexpr int kTables = 30;  // the sanitizers make each far slower
+#endif
+    for (int t = 0; t < kTables; ++t) {
         const Family& f = families[static_cast<std::size_t>(t) % std::size(families)];
         const int n = size(random);
         LegMatrix legs(n);
