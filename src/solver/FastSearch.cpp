@@ -250,12 +250,6 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
     return MakeTwinTownSearch(costs, context);
 }
 
-// One method tried for a while (seconds; 0 for as long as it takes).
-struct Attempt {
-    Bounding bounding;
-    double seconds;
-};
-
 // Turns of the two asymmetric methods before the assignment search runs to the end.
 constexpr double kAssignmentTurnSeconds = 1.0;
 constexpr double kTwinTurnSeconds = 8.0;
@@ -327,6 +321,31 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     return trip;
 }
 
+// A search of that kind prepared with the best total so far; null when no round trip exists or
+// the search was stopped, which Unprepared tells apart.
+std::unique_ptr<BranchAndBound> Prepared(Bounding bounding, const Costs& costs,
+                                         SearchContext& context, std::int64_t offset) {
+    const TourResult best = BestSoFar(context, offset);
+    std::unique_ptr<BranchAndBound> search = MakeSearch(bounding, costs, context);
+    if (!search->Prepare(best.found ? best.total : kInf)) return nullptr;
+    return search;
+}
+
+RoundTrip Unprepared(SearchContext& context) {
+    return context.Stopped() ? Interrupted(context) : RoundTrip{};
+}
+
+// A prepared search's turn of that many seconds (0: to the end), from the best round trip so
+// far; nullopt when the turn ran out.
+std::optional<RoundTrip> Turn(const Costs& costs, BranchAndBound& search, SearchContext& context,
+                              std::int64_t offset, double seconds) {
+    context.LimitTime(seconds);
+    std::optional<RoundTrip> trip =
+        SolveWith(costs, search, context, BestSoFar(context, offset), offset);
+    context.LimitTime(0.0);
+    return trip;
+}
+
 // Asymmetric tables where the assignment bound is weak take turns: the assignment search for a
 // short while (it copes with wide gaps on tables with long runs of equal lengths), then the
 // twin towns, then the assignment search to the end. The tree of a branch and bound grows about
@@ -342,53 +361,36 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     if (context.Stopped()) return Interrupted(context);
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     context.CountNode();  // the root, bounded by Prepare
-    std::vector<Attempt> plan{{FirstBounding(costs, method), 0.0}};
-    std::vector<std::unique_ptr<BranchAndBound>> prepared(1);
-    std::int64_t assignmentBound = 0;
-    for (std::size_t k = 0; k < plan.size(); ++k) {
-        const TourResult best = BestSoFar(context, offset);
-        const std::int64_t upperBound = best.found ? best.total : kInf;
-        std::unique_ptr<BranchAndBound> search = std::move(prepared[k]);
-        if (!search) {
-            search = MakeSearch(plan[k].bounding, costs, context);
-            if (!search->Prepare(upperBound)) {
-                if (context.Stopped()) return Interrupted(context);
-                return RoundTrip{};
-            }
-        }
-        if (k == 0 && TwinsMayPay(costs, method, best, search->Bound())) {
-            std::unique_ptr<BranchAndBound> twins =
-                MakeSearch(Bounding::kTwinTowns, costs, context);
-            if (!twins->Prepare(upperBound)) {
-                if (context.Stopped()) return Interrupted(context);
-            } else if (upperBound - search->Bound() >= 50 * (upperBound - twins->Bound())) {
-                plan[0].bounding = Bounding::kTwinTowns;
-                search = std::move(twins);
-            } else {
-                assignmentBound = search->Bound();
-                plan[0].seconds = kAssignmentTurnSeconds;
-                plan.push_back({Bounding::kTwinTowns, kTwinTurnSeconds});
-                plan.push_back({Bounding::kAssignment, 0.0});
-                prepared.push_back(std::move(twins));
-                prepared.emplace_back();
-            }
-        }
-        if (k == 1) {  // the first turn may have brought the best total down: gaps anew
-            const std::int64_t assignmentGap = upperBound - assignmentBound;
-            const std::int64_t twinGap = upperBound - search->Bound();
-            if (assignmentGap >= 5 * twinGap) {
-                plan.resize(2);
-                plan[1].seconds = 0.0;
-            } else if (assignmentGap < 3 * twinGap) {
-                continue;
-            }
-        }
-        context.LimitTime(plan[k].seconds);
-        const std::optional<RoundTrip> trip = SolveWith(costs, *search, context, best, offset);
-        context.LimitTime(0.0);
-        if (trip) return *trip;
+    const std::unique_ptr<BranchAndBound> first =
+        Prepared(FirstBounding(costs, method), costs, context, offset);
+    if (!first) return Unprepared(context);
+    const std::int64_t assignmentBound = first->Bound();
+    if (!TwinsMayPay(costs, method, heuristic, assignmentBound)) {
+        return *Turn(costs, *first, context, offset, 0.0);
     }
-    return Interrupted(context);  // not reached: the last attempt has no time limit
+    const std::unique_ptr<BranchAndBound> twins =
+        Prepared(Bounding::kTwinTowns, costs, context, offset);
+    if (!twins) {
+        if (context.Stopped()) return Interrupted(context);
+        return *Turn(costs, *first, context, offset, 0.0);
+    }
+    auto gaps = [&] {
+        const std::int64_t best = BestSoFar(context, offset).total;
+        return std::pair{best - assignmentBound, best - twins->Bound()};
+    };
+    if (const auto [assignmentGap, twinGap] = gaps(); assignmentGap >= 50 * twinGap) {
+        return *Turn(costs, *twins, context, offset, 0.0);
+    }
+    if (auto trip = Turn(costs, *first, context, offset, kAssignmentTurnSeconds)) return *trip;
+    const auto [assignmentGap, twinGap] = gaps();
+    if (assignmentGap >= 5 * twinGap) return *Turn(costs, *twins, context, offset, 0.0);
+    if (assignmentGap >= 3 * twinGap) {
+        if (auto trip = Turn(costs, *twins, context, offset, kTwinTurnSeconds)) return *trip;
+    }
+    const std::unique_ptr<BranchAndBound> last =
+        Prepared(Bounding::kAssignment, costs, context, offset);
+    if (!last) return Unprepared(context);
+    return *Turn(costs, *last, context, offset, 0.0);
 }
 
 }  // namespace
