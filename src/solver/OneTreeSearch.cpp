@@ -4,7 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <vector>
+
+#include "Blossoms.h"
 
 namespace salesman::detail {
 namespace {
@@ -25,10 +28,12 @@ struct Tree {
 
 class OneTreeSearch final : public BranchAndBound {
 public:
-    OneTreeSearch(const Costs& costs, SearchContext& context)
+    OneTreeSearch(const Costs& costs, SearchContext& context, bool blossoms)
         : costs_(costs),
           context_(context),
           n_(costs.n),
+          blossoms_(blossoms),
+          weight_(costs.c.begin(), costs.c.end()),
           status_(Idx(n_) * Idx(n_), kFree),
           fixedCount_(Idx(n_), 0),
           fixedNbr_(Idx(n_) * 2, -1),
@@ -49,7 +54,12 @@ public:
         const int steps = static_cast<int>(std::clamp(2e8 / squared, 100.0, 100.0 * n_));
         const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
                                    std::numeric_limits<std::int64_t>::max());
-        bound_ = root.feasible ? Ceil(root.bound) : kInf;
+        double bound = root.bound;
+        if (root.feasible && blossoms_ && !root.tour && upperBound < kInf &&
+            Ceil(root.bound) < upperBound) {
+            bound = std::max(bound, Tighten(upperBound, root.bound));
+        }
+        bound_ = root.feasible ? Ceil(bound) : kInf;
         if (root.feasible && upperBound < kInf) Eliminate(upperBound);
         return root.feasible;
     }
@@ -249,10 +259,10 @@ private:
         while (!rest_.empty()) {
             const double pl = pi[Idx(last)];
             const char* st = &status_[Idx(last) * Idx(n_)];
-            const std::int64_t* row = &costs_.c[Idx(last) * Idx(n_)];
+            const double* row = &weight_[Idx(last) * Idx(n_)];
             for (const int v : roads_[Idx(last)]) {
                 if (v < 2 || st[v] == kOut) continue;
-                double w = static_cast<double>(row[v]) + pl + pi[Idx(v)];
+                double w = row[v] + pl + pi[Idx(v)];
                 if (st[v] == kFixed) w -= kFixedBonus;
                 if (w < key_[Idx(v)]) {  // towns already in the tree hold -inf
                     key_[Idx(v)] = w;
@@ -269,7 +279,7 @@ private:
             rest_.pop_back();
             key_[Idx(pick)] = -inf;
             const int from = from_[Idx(pick)];
-            total += static_cast<double>(costs_.At(from, pick)) + pi[Idx(from)] + pi[Idx(pick)];
+            total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
             tree.parent[Idx(pick)] = from;
             ++tree.degree[Idx(pick)];
             ++tree.degree[Idx(from)];
@@ -280,6 +290,7 @@ private:
 
     // The minimum 1-tree for the penalties pi, fixed roads always in, excluded roads never.
     void OneTree(const std::vector<double>& pi, Tree& tree) {
+        UseMultipliers(pi);
         tree.feasible = false;
         tree.degree.assign(Idx(n_), 0);
         tree.parent.assign(Idx(n_), -1);
@@ -298,7 +309,7 @@ private:
             int last = 1;
             while (!rest_.empty()) {
                 const double pl = pi[Idx(last)];
-                const std::int64_t* row = &costs_.c[Idx(last) * Idx(n_)];
+                const double* row = &weight_[Idx(last) * Idx(n_)];
                 const char* st = &status_[Idx(last) * Idx(n_)];
                 std::size_t pickAt = 0;
                 double pickKey = inf;
@@ -306,7 +317,7 @@ private:
                     const int v = rest_[k];
                     const char s = st[v];
                     if (s != kOut) {
-                        double w = static_cast<double>(row[v]) + pl + pi[Idx(v)];
+                        double w = row[v] + pl + pi[Idx(v)];
                         if (s == kFixed) w -= kFixedBonus;
                         if (w < key_[Idx(v)]) {
                             key_[Idx(v)] = w;
@@ -323,7 +334,7 @@ private:
                 rest_[pickAt] = rest_.back();
                 rest_.pop_back();
                 const int from = from_[Idx(pick)];
-                total += static_cast<double>(costs_.At(from, pick)) + pi[Idx(from)] + pi[Idx(pick)];
+                total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
                 tree.parent[Idx(pick)] = from;
                 ++tree.degree[Idx(pick)];
                 ++tree.degree[Idx(from)];
@@ -339,7 +350,7 @@ private:
             double bestW = inf;
             for (int v = 1; v < n_; ++v) {
                 if (StatusOf(0, v) != kFree || v == chosen[0]) continue;
-                const double w = static_cast<double>(costs_.At(0, v)) + pi[Idx(v)];
+                const double w = W(0, v) + pi[Idx(v)];
                 if (w < bestW) {
                     bestW = w;
                     best = v;
@@ -350,15 +361,15 @@ private:
         }
         if (n_ == 2 && chosen[0] == chosen[1]) return;
         for (const int v : chosen) {
-            total += static_cast<double>(costs_.At(0, v)) + pi[0] + pi[Idx(v)];
+            total += W(0, v) + pi[0] + pi[Idx(v)];
             ++tree.degree[Idx(v)];
         }
         tree.degree[0] = 2;
         tree.first = chosen[0];
         tree.second = chosen[1];
         double sumPi = 0.0;
-        for (const double p : pi) sumPi += p;
-        tree.value = total - 2.0 * sumPi;
+        for (int i = 0; i < n_; ++i) sumPi += pi[Idx(i)];
+        tree.value = total - 2.0 * sumPi - offset_;
         tree.feasible = true;
     }
 
@@ -389,13 +400,17 @@ private:
                 stale = 0;
                 if (step < 1e-4) break;
             }
-            long norm = 0;
-            for (const int d : tree.degree) norm += static_cast<long>((d - 2) * (d - 2));
-            if (norm == 0) {  // the tree is a round trip, the best one under these roads
-                best.tour = true;
-                best.bound = tree.value;
-                best.tree = tree;
-                bestPi = pi;
+            const double norm = Subgradient(tree, pi);
+            if (norm == 0.0) {
+                // The tree is a round trip, and every blossom with a multiplier holds its limit
+                // exactly: the best round trip under these roads.
+                const std::int64_t total = RoundTripTotal(tree);
+                if (cuts_.empty() || static_cast<double>(total) <= tree.value + Slack(total)) {
+                    best.tour = true;
+                    best.bound = tree.value;
+                    best.tree = tree;
+                    bestPi = pi;
+                }
                 break;
             }
             if (cutoff != std::numeric_limits<std::int64_t>::max() &&
@@ -403,13 +418,212 @@ private:
                 break;
             }
             const double gap = std::max(target - tree.value, 1e-3 * std::fabs(tree.value) + 1.0);
-            const double t = step * gap / static_cast<double>(norm);
-            for (int i = 0; i < n_; ++i) {
-                pi[Idx(i)] += t * static_cast<double>(tree.degree[Idx(i)] - 2);
-            }
+            MoveAlong(pi, step * gap / norm);
         }
         pi = bestPi;
+        UseMultipliers(pi);
         return best;
+    }
+
+    // The subgradient at the tree into subgradient_: degree minus two for every town, then for
+    // every blossom the roads it counts minus its limit (none where that would take the
+    // multiplier below zero). Returns its squared length.
+    double Subgradient(const Tree& tree, const std::vector<double>& pi) {
+        subgradient_.assign(pi.size(), 0.0);
+        double norm = 0.0;
+        for (int i = 0; i < n_; ++i) {
+            const double g = tree.degree[Idx(i)] - 2;
+            subgradient_[Idx(i)] = g;
+            norm += g * g;
+        }
+        if (cuts_.empty()) return norm;
+        TreeRoadList(tree, treeRoads_);
+        inTree_.resize(Idx(n_) * Idx(n_), 0);
+        for (const auto& [a, b] : treeRoads_) {
+            inTree_[Idx(a) * Idx(n_) + Idx(b)] = inTree_[Idx(b) * Idx(n_) + Idx(a)] = 1;
+        }
+        for (std::size_t k = 0; k < cuts_.size(); ++k) {
+            const Cut& cut = cuts_[k];
+            const std::vector<int>& handle = cut.blossom.handle;
+            int counted = 0;
+            if (handle.size() * handle.size() < 2 * treeRoads_.size()) {
+                for (std::size_t a = 0; a < handle.size(); ++a) {
+                    for (std::size_t b = a + 1; b < handle.size(); ++b) {
+                        counted += inTree_[Idx(handle[a]) * Idx(n_) + Idx(handle[b])];
+                    }
+                }
+            } else {
+                for (const auto& [a, b] : treeRoads_) {
+                    counted += cut.inHandle[Idx(a)] != 0 && cut.inHandle[Idx(b)] != 0 ? 1 : 0;
+                }
+            }
+            for (const auto& [h, o] : cut.blossom.teeth) {
+                counted += inTree_[Idx(h) * Idx(n_) + Idx(o)];
+            }
+            const double excess = counted - cut.blossom.limit;
+            if (pi[Idx(n_) + k] > 0.0 || excess > 0.0) {
+                subgradient_[Idx(n_) + k] = excess;
+                norm += excess * excess;
+            }
+        }
+        for (const auto& [a, b] : treeRoads_) {
+            inTree_[Idx(a) * Idx(n_) + Idx(b)] = inTree_[Idx(b) * Idx(n_) + Idx(a)] = 0;
+        }
+        return norm;
+    }
+
+    // A step of length t along subgradient_; multipliers stay at zero or above.
+    void MoveAlong(std::vector<double>& pi, double t) const {
+        for (std::size_t i = 0; i < pi.size(); ++i) pi[i] += t * subgradient_[i];
+        for (std::size_t i = Idx(n_); i < pi.size(); ++i) pi[i] = std::max(0.0, pi[i]);
+    }
+
+    [[nodiscard]] double W(int i, int j) const { return weight_[Idx(i) * Idx(n_) + Idx(j)]; }
+
+    // The roads of a tree: every town but 0 and 1 to its parent, and the two of town 0.
+    static void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads) {
+        roads.clear();
+        for (std::size_t v = 2; v < tree.parent.size(); ++v) {
+            roads.emplace_back(static_cast<int>(v), tree.parent[v]);
+        }
+        roads.emplace_back(0, tree.first);
+        roads.emplace_back(0, tree.second);
+    }
+
+    [[nodiscard]] std::int64_t RoundTripTotal(const Tree& tree) const {
+        std::int64_t total = costs_.At(0, tree.first) + costs_.At(0, tree.second);
+        for (int v = 2; v < n_; ++v) total += costs_.At(v, tree.parent[Idx(v)]);
+        return total;
+    }
+
+    struct Cut {
+        Blossom blossom;
+        std::vector<char> inHandle;  // per town
+        double multiplier = 0.0;     // the one weight_ holds
+    };
+
+    // Adds delta to the multiplier of a blossom: to the weight of every road it counts, and
+    // delta times its limit to the offset.
+    void AddToMultiplier(Cut& cut, double delta) {
+        const std::vector<int>& handle = cut.blossom.handle;
+        auto add = [&](int a, int b) {
+            weight_[Idx(a) * Idx(n_) + Idx(b)] += delta;
+            weight_[Idx(b) * Idx(n_) + Idx(a)] += delta;
+        };
+        for (std::size_t a = 0; a < handle.size(); ++a) {
+            for (std::size_t b = a + 1; b < handle.size(); ++b) add(handle[a], handle[b]);
+        }
+        for (const auto& [h, o] : cut.blossom.teeth) add(h, o);
+        offset_ += delta * cut.blossom.limit;
+        cut.multiplier += delta;
+    }
+
+    // Brings the weights to the multipliers in pi (after the town penalties); now and then
+    // afresh from the lengths, so that rounding cannot pile up.
+    void UseMultipliers(const std::vector<double>& pi) {
+        bool changed = false;
+        for (std::size_t k = 0; k < cuts_.size(); ++k) {
+            const double wanted = pi[Idx(n_) + k];
+            if (wanted == cuts_[k].multiplier) continue;
+            AddToMultiplier(cuts_[k], wanted - cuts_[k].multiplier);
+            changed = true;
+        }
+        if (changed && ++changes_ % 4096 == 0) ResetWeights();
+    }
+
+    void ResetWeights() {
+        std::transform(costs_.c.begin(), costs_.c.end(), weight_.begin(),
+                       [](std::int64_t c) { return static_cast<double>(c); });
+        offset_ = 0.0;
+        for (Cut& cut : cuts_) {
+            const double multiplier = cut.multiplier;
+            cut.multiplier = 0.0;
+            if (multiplier != 0.0) AddToMultiplier(cut, multiplier);
+        }
+    }
+
+    // Takes a blossom into the bound with multiplier zero, unless it is known already.
+    void AddCut(Blossom blossom, std::set<std::vector<int>>& known, std::vector<double>& pi) {
+        std::vector<int> key = blossom.handle;
+        for (const auto& [h, o] : blossom.teeth) {
+            key.push_back(h);
+            key.push_back(o);
+        }
+        if (!known.insert(std::move(key)).second) return;
+        Cut cut;
+        cut.inHandle.assign(Idx(n_), 0);
+        for (const int h : blossom.handle) cut.inHandle[Idx(h)] = 1;
+        cut.blossom = std::move(blossom);
+        cuts_.push_back(std::move(cut));
+        pi.push_back(0.0);
+    }
+
+    // Raises the root bound further with blossoms taken into the Lagrangian: the multiplier of
+    // each adds to the weights of the roads it counts, and multiplier times limit comes off
+    // the bound, so the bound stays below every round trip. The blossoms are sought in the
+    // average of the last 1-trees, which draws near the fractional optimum that the penalties
+    // alone reach; those that end with a multiplier stay, and the nodes below move their
+    // multipliers with the penalties. Returns the bound reached; pi_ holds the penalties and
+    // multipliers at it.
+    double Tighten(std::int64_t upperBound, double rootBound) {
+        constexpr int kWindow = 50;  // 1-trees averaged for each search for blossoms
+        const double squared = static_cast<double>(n_) * static_cast<double>(n_);
+        const int iterations = static_cast<int>(std::min(4e8 / squared, 6000.0));
+        if (iterations < 10 * kWindow) return rootBound;
+        std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
+        std::set<std::vector<int>> known;
+        std::vector<double> pi = pi_;
+        std::vector<double> bestPi = pi_;
+        double best = rootBound;
+        double step = 2.0;
+        int stale = 0;
+        const double target = Target(upperBound - 1);
+        Tree tree;
+        for (int it = 0; it < iterations && best < target - 1.0; ++it) {
+            OneTree(pi, tree);
+            if (!tree.feasible) break;
+            if (tree.value > best) {
+                best = tree.value;
+                bestPi = pi;
+                stale = 0;
+            } else if (++stale >= iterations / 30) {
+                step *= 0.5;
+                stale = 0;
+                if (step < 1e-4) break;
+            }
+            TreeRoadList(tree, treeRoads_);
+            for (const auto& [a, b] : treeRoads_) {
+                average[Idx(a) * Idx(n_) + Idx(b)] += 1.0;
+                average[Idx(b) * Idx(n_) + Idx(a)] += 1.0;
+            }
+            for (Blossom& blossom : FindBrokenBlossomsInTree(treeRoads_, n_)) {
+                AddCut(std::move(blossom), known, pi);
+            }
+            if ((it + 1) % kWindow == 0) {
+                for (double& x : average) x /= kWindow;
+                for (Blossom& blossom : FindBrokenBlossoms(average, n_)) {
+                    AddCut(std::move(blossom), known, pi);
+                }
+                std::fill(average.begin(), average.end(), 0.0);
+            }
+            const double norm = Subgradient(tree, pi);
+            if (norm == 0.0) break;
+            MoveAlong(pi, step * std::max(target - tree.value, 1.0) / norm);
+        }
+        // Only the blossoms with a multiplier at the best bound stay.
+        bestPi.resize(pi.size(), 0.0);
+        pi_.assign(bestPi.begin(), bestPi.begin() + n_);
+        std::vector<Cut> kept;
+        for (std::size_t k = 0; k < cuts_.size(); ++k) {
+            if (bestPi[Idx(n_) + k] <= 0.0) continue;
+            kept.push_back(std::move(cuts_[k]));
+            kept.back().multiplier = bestPi[Idx(n_) + k];
+            pi_.push_back(bestPi[Idx(n_) + k]);
+        }
+        cuts_ = std::move(kept);
+        ResetWeights();
+        OneTree(pi_, tree);
+        return tree.feasible ? tree.value : rootBound;
     }
 
     // Leaves out for good every road that cannot be in a round trip of total upperBound or less:
@@ -422,9 +636,7 @@ private:
         Tree tree;
         OneTree(pi_, tree);
         if (!tree.feasible || tree.degree.empty()) return;
-        auto w = [&](int i, int j) {
-            return static_cast<double>(costs_.At(i, j)) + pi_[Idx(i)] + pi_[Idx(j)];
-        };
+        auto w = [&](int i, int j) { return W(i, j) + pi_[Idx(i)] + pi_[Idx(j)]; };
         const double room = static_cast<double>(upperBound) + Slack(upperBound) - tree.value;
         std::vector<std::vector<int>> adjacent(Idx(n_));
         for (int v = 2; v < n_; ++v) {
@@ -540,19 +752,23 @@ private:
             TreeRoads(tree, v, candidates);
             if (candidates.size() < 2) continue;
             for (const int u : candidates) {
-                const double w = static_cast<double>(costs_.At(v, u)) + pi[Idx(u)];
+                const double w = W(v, u) + pi[Idx(u)];
                 if (w > dearest) {
                     dearest = w;
                     town = v;
                 }
             }
         }
-        if (town < 0) return;  // cannot happen: some town has a degree above two
+        if (town < 0) {
+            // A round trip whose total the blossoms hide: taken if it is the best so far, then
+            // split on one of its free roads.
+            Found(tree);
+            if (!done_) SplitRoundTrip(tree, pi, tie);
+            return;
+        }
         TreeRoads(tree, town, roads);
-        std::sort(roads.begin(), roads.end(), [&](int a, int b) {
-            return static_cast<double>(costs_.At(town, a)) + pi[Idx(a)] >
-                   static_cast<double>(costs_.At(town, b)) + pi[Idx(b)];
-        });
+        std::sort(roads.begin(), roads.end(),
+                  [&](int a, int b) { return W(town, a) + pi[Idx(a)] > W(town, b) + pi[Idx(b)]; });
         if (roads.size() < 2) return;  // cannot happen with a degree above two
         const int e1 = roads[0];
         const int e2 = roads[1];
@@ -576,6 +792,26 @@ private:
         }
         Undo(mark);
         path_.resize(pathMark);
+    }
+
+    // Splits the round trip tree on its first free road: without it, then with it. Every split
+    // fixes a road, so the round trips end up all fixed.
+    void SplitRoundTrip(const Tree& tree, const std::vector<double>& pi, bool tie) {
+        std::vector<int> roads;
+        for (int v = 0; v < n_; ++v) {
+            TreeRoads(tree, v, roads);
+            if (roads.empty()) continue;
+            const int u = roads.front();
+            const std::size_t mark = log_.size();
+            const std::size_t pathMark = path_.size();
+            if (Decide(v, u, false)) Node(pi, ChildIterations(), 0.5, tie);
+            Undo(mark);
+            path_.resize(pathMark);
+            if (!done_ && Decide(v, u, true)) Node(pi, ChildIterations(), 0.5, tie);
+            Undo(mark);
+            path_.resize(pathMark);
+            return;
+        }
     }
 
     // A branching decision, kept on the path from the root so that a subtree set aside can be
@@ -867,10 +1103,18 @@ private:
     const Costs& costs_;
     SearchContext& context_;
     int n_;
+    bool blossoms_;
+    std::vector<double> weight_;  // road lengths plus the multipliers of the blossoms counting them
+    double offset_ = 0.0;         // sum of multiplier times limit over the blossoms
+    std::vector<Cut> cuts_;       // the blossoms in the bound
+    long changes_ = 0;            // multiplier changes, for ResetWeights
+    std::vector<double> subgradient_;
+    std::vector<std::pair<int, int>> treeRoads_;
+    std::vector<char> inTree_;  // per road, while the subgradient counts the tree's roads
     std::vector<char> status_;
     std::vector<int> fixedCount_;
     std::vector<int> fixedNbr_;
-    std::vector<double> pi_;
+    std::vector<double> pi_;  // the penalties of the towns, then the multipliers of cuts_
     std::vector<double> key_;
     std::vector<int> from_;
     std::vector<int> rest_;                // towns not yet in the tree
@@ -895,8 +1139,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context) {
-    return std::make_unique<OneTreeSearch>(costs, context);
+std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context,
+                                                  bool blossoms) {
+    return std::make_unique<OneTreeSearch>(costs, context, blossoms);
 }
 
 }  // namespace salesman::detail

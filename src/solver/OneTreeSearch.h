@@ -9,7 +9,9 @@ namespace salesman::detail {
 // Branch and bound for symmetric tables: the Held-Karp 1-tree bound (town 0 joined to a minimum
 // spanning tree of the others by two roads) raised by subgradient steps on town penalties
 // (Volgenant and Jonker), with branching at a town of degree above two: exclude its first tree
-// road; fix it and exclude the second; fix both.
-std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context);
+// road; fix it and exclude the second; fix both. With blossoms, the root also takes blossom
+// inequalities into the bound (worth it on tables of towns, not on twin tables).
+std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context,
+                                                  bool blossoms);
 
 }  // namespace salesman::detail

@@ -37,7 +37,7 @@ RoundTrip FirstInOrder(const LegMatrix& legs, int given) {
         total = detail::TourCost(costs, tour);
         if (total >= detail::kInf) tour.clear();
     }
-    auto search = detail::MakeOneTreeSearch(costs, context);
+    auto search = detail::MakeOneTreeSearch(costs, context, /*blossoms=*/true);
     RoundTrip trip;
     if (!search->Prepare(tour.empty() ? detail::kInf : total)) return trip;
     const auto result = search->SearchFirstInOrder(total, tour);
