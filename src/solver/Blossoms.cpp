@@ -87,44 +87,4 @@ std::vector<Blossom> FindBrokenBlossoms(const std::vector<double>& x, int n) {
     return found;
 }
 
-std::vector<Blossom> FindBrokenBlossomsInTree(const std::vector<std::pair<int, int>>& roads,
-                                              int n) {
-    std::vector<std::vector<int>> next(Idx(n));
-    for (const auto& [a, b] : roads) {
-        next[Idx(a)].push_back(b);
-        next[Idx(b)].push_back(a);
-    }
-    // A neighbour of town other than the two given, -1 when there is none.
-    auto other = [&](int town, int x, int y) {
-        for (const int z : next[Idx(town)]) {
-            if (z != x && z != y) return z;
-        }
-        return -1;
-    };
-    std::vector<Blossom> found;
-    for (int v = 0; v < n; ++v) {
-        const std::vector<int>& around = next[Idx(v)];
-        if (around.size() < 3) continue;
-        for (std::size_t i = 0; i < around.size(); ++i) {
-            for (std::size_t j = i + 1; j < around.size(); ++j) {
-                const int u1 = around[i];
-                const int u2 = around[j];
-                // The teeth leave the handle (a 1-tree may close a triangle) and share no town.
-                const int t0 = other(v, u1, u2);
-                const int t1 = other(u1, v, u2);
-                const int t2 = other(u2, v, u1);
-                if (t1 < 0 || t2 < 0 || t1 == t2 || t1 == t0 || t2 == t0) continue;
-                Blossom blossom;
-                blossom.handle = {v, u1, u2};
-                std::sort(blossom.handle.begin(), blossom.handle.end());
-                blossom.teeth = {{v, t0}, {u1, t1}, {u2, t2}};
-                std::sort(blossom.teeth.begin(), blossom.teeth.end());
-                blossom.limit = 4;
-                found.push_back(std::move(blossom));
-            }
-        }
-    }
-    return found;
-}
-
 }  // namespace salesman::detail

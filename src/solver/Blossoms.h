@@ -20,9 +20,4 @@ struct Blossom {
 // leave it with x of one half or more.
 std::vector<Blossom> FindBrokenBlossoms(const std::vector<double>& x, int n);
 
-// Blossoms that a tree (its roads, towns 0..n-1) breaks around each town with three or more
-// roads: the handle is the town and two of its neighbours, the teeth a further road from each
-// of the three.
-std::vector<Blossom> FindBrokenBlossomsInTree(const std::vector<std::pair<int, int>>& roads, int n);
-
 }  // namespace salesman::detail

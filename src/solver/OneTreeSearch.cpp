@@ -542,14 +542,18 @@ private:
         }
     }
 
-    // Takes a blossom into the bound with multiplier zero, unless it is known already.
-    void AddCut(Blossom blossom, std::set<std::vector<int>>& known, std::vector<double>& pi) {
+    static std::vector<int> KeyOf(const Blossom& blossom) {
         std::vector<int> key = blossom.handle;
         for (const auto& [h, o] : blossom.teeth) {
             key.push_back(h);
             key.push_back(o);
         }
-        if (!known.insert(std::move(key)).second) return;
+        return key;
+    }
+
+    // Takes a blossom into the bound with multiplier zero, unless it is known already.
+    void AddCut(Blossom blossom, std::vector<double>& pi) {
+        if (!knownCuts_.insert(KeyOf(blossom)).second) return;
         Cut cut;
         cut.inHandle.assign(Idx(n_), 0);
         for (const int h : blossom.handle) cut.inHandle[Idx(h)] = 1;
@@ -566,18 +570,39 @@ private:
     // multipliers with the penalties. Returns the bound reached; pi_ holds the penalties and
     // multipliers at it.
     double Tighten(std::int64_t upperBound, double rootBound) {
-        constexpr int kWindow = 50;  // 1-trees averaged for each search for blossoms
         const double squared = static_cast<double>(n_) * static_cast<double>(n_);
         const int iterations = static_cast<int>(std::min(4e8 / squared, 6000.0));
-        if (iterations < 10 * kWindow) return rootBound;
-        std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
-        std::set<std::vector<int>> known;
+        if (iterations < 500) return rootBound;
         std::vector<double> pi = pi_;
-        std::vector<double> bestPi = pi_;
-        double best = rootBound;
-        double step = 2.0;
+        SeekBlossoms(pi, Target(upperBound - 1), iterations, 2.0, rootBound);
+        // Only the blossoms with a multiplier at the best bound stay.
+        pi_.assign(pi.begin(), pi.begin() + n_);
+        std::vector<Cut> kept;
+        knownCuts_.clear();
+        for (std::size_t k = 0; k < cuts_.size(); ++k) {
+            if (pi[Idx(n_) + k] <= 0.0) continue;
+            knownCuts_.insert(KeyOf(cuts_[k].blossom));
+            kept.push_back(std::move(cuts_[k]));
+            pi_.push_back(pi[Idx(n_) + k]);
+        }
+        cuts_ = std::move(kept);
+        ResetWeights();
+        Tree tree;
+        OneTree(pi_, tree);
+        return tree.feasible ? tree.value : rootBound;
+    }
+
+    // Subgradient steps on penalties and multipliers together, seeking new blossoms in the
+    // average of every 50 1-trees. pi ends at the best values found (zero for the blossoms found
+    // after them); returns the bound there.
+    double SeekBlossoms(std::vector<double>& pi, double target, int iterations, double step,
+                        double bound) {
+        constexpr int kWindow = 50;  // 1-trees averaged for each search for blossoms
+        std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
+        pi.resize(Idx(n_) + cuts_.size(), 0.0);
+        std::vector<double> bestPi = pi;
+        double best = bound;
         int stale = 0;
-        const double target = Target(upperBound - 1);
         Tree tree;
         for (int it = 0; it < iterations && best < target - 1.0; ++it) {
             OneTree(pi, tree);
@@ -596,13 +621,10 @@ private:
                 average[Idx(a) * Idx(n_) + Idx(b)] += 1.0;
                 average[Idx(b) * Idx(n_) + Idx(a)] += 1.0;
             }
-            for (Blossom& blossom : FindBrokenBlossomsInTree(treeRoads_, n_)) {
-                AddCut(std::move(blossom), known, pi);
-            }
             if ((it + 1) % kWindow == 0) {
                 for (double& x : average) x /= kWindow;
                 for (Blossom& blossom : FindBrokenBlossoms(average, n_)) {
-                    AddCut(std::move(blossom), known, pi);
+                    AddCut(std::move(blossom), pi);
                 }
                 std::fill(average.begin(), average.end(), 0.0);
             }
@@ -610,20 +632,10 @@ private:
             if (norm == 0.0) break;
             MoveAlong(pi, step * std::max(target - tree.value, 1.0) / norm);
         }
-        // Only the blossoms with a multiplier at the best bound stay.
         bestPi.resize(pi.size(), 0.0);
-        pi_.assign(bestPi.begin(), bestPi.begin() + n_);
-        std::vector<Cut> kept;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (bestPi[Idx(n_) + k] <= 0.0) continue;
-            kept.push_back(std::move(cuts_[k]));
-            kept.back().multiplier = bestPi[Idx(n_) + k];
-            pi_.push_back(bestPi[Idx(n_) + k]);
-        }
-        cuts_ = std::move(kept);
-        ResetWeights();
-        OneTree(pi_, tree);
-        return tree.feasible ? tree.value : rootBound;
+        pi = bestPi;
+        UseMultipliers(pi);
+        return best;
     }
 
     // Leaves out for good every road that cannot be in a round trip of total upperBound or less:
@@ -743,35 +755,21 @@ private:
         // Branch at the town of degree above two with the dearest free tree road, on its two
         // dearest free tree roads: leaving out the first is what a round trip most likely
         // does, and the children that keep it are soon over the limit.
-        int town = -1;
-        double dearest = -std::numeric_limits<double>::infinity();
         std::vector<int> roads;  // tree neighbours of town joined by free roads
-        std::vector<int> candidates;
-        for (int v = 1; v < n_; ++v) {
-            if (tree.degree[Idx(v)] <= 2) continue;
-            TreeRoads(tree, v, candidates);
-            if (candidates.size() < 2) continue;
-            for (const int u : candidates) {
-                const double w = W(v, u) + pi[Idx(u)];
-                if (w > dearest) {
-                    dearest = w;
-                    town = v;
-                }
-            }
-        }
+        int town = DearestFreeRoad(tree, pi, 3, 2);
         if (town < 0) {
-            // A round trip whose total the blossoms hide: taken if it is the best so far, then
-            // split on one of its free roads.
+            // The tree is a round trip whose total the blossoms hide, as their multipliers did
+            // not all settle: taken if it is the best so far, then split on its dearest free road
+            // (without it, then with it). None free: it is the only round trip here.
             Found(tree);
-            if (!done_) SplitRoundTrip(tree, pi, tie);
-            return;
+            town = DearestFreeRoad(tree, pi, 2, 1);
+            if (done_ || town < 0) return;
         }
         TreeRoads(tree, town, roads);
         std::sort(roads.begin(), roads.end(),
                   [&](int a, int b) { return W(town, a) + pi[Idx(a)] > W(town, b) + pi[Idx(b)]; });
-        if (roads.size() < 2) return;  // cannot happen with a degree above two
         const int e1 = roads[0];
-        const int e2 = roads[1];
+        const int e2 = roads.size() > 1 ? roads[1] : -1;
         const int childIterations = ChildIterations();
         const std::size_t mark = log_.size();
         const std::size_t pathMark = path_.size();
@@ -780,7 +778,7 @@ private:
         path_.resize(pathMark);
         if (done_) return;
         if (Decide(town, e1, true)) {
-            if (fixedCount_[Idx(town)] < 2) {
+            if (e2 >= 0 && fixedCount_[Idx(town)] < 2) {
                 const std::size_t inner = log_.size();
                 if (Decide(town, e2, false)) Node(pi, childIterations, 0.5, tie);
                 Undo(inner);
@@ -794,24 +792,26 @@ private:
         path_.resize(pathMark);
     }
 
-    // Splits the round trip tree on its first free road: without it, then with it. Every split
-    // fixes a road, so the round trips end up all fixed.
-    void SplitRoundTrip(const Tree& tree, const std::vector<double>& pi, bool tie) {
-        std::vector<int> roads;
-        for (int v = 0; v < n_; ++v) {
-            TreeRoads(tree, v, roads);
-            if (roads.empty()) continue;
-            const int u = roads.front();
-            const std::size_t mark = log_.size();
-            const std::size_t pathMark = path_.size();
-            if (Decide(v, u, false)) Node(pi, ChildIterations(), 0.5, tie);
-            Undo(mark);
-            path_.resize(pathMark);
-            if (!done_ && Decide(v, u, true)) Node(pi, ChildIterations(), 0.5, tie);
-            Undo(mark);
-            path_.resize(pathMark);
-            return;
+    // The town (not 0) of at least minDegree tree roads, minFree of them free, with the dearest
+    // free tree road; -1 when there is none.
+    int DearestFreeRoad(const Tree& tree, const std::vector<double>& pi, int minDegree,
+                        std::size_t minFree) const {
+        int town = -1;
+        double dearest = -std::numeric_limits<double>::infinity();
+        std::vector<int> candidates;
+        for (int v = 1; v < n_; ++v) {
+            if (tree.degree[Idx(v)] < minDegree) continue;
+            TreeRoads(tree, v, candidates);
+            if (candidates.size() < minFree) continue;
+            for (const int u : candidates) {
+                const double w = W(v, u) + pi[Idx(u)];
+                if (w > dearest) {
+                    dearest = w;
+                    town = v;
+                }
+            }
         }
+        return town;
     }
 
     // A branching decision, kept on the path from the root so that a subtree set aside can be
@@ -1107,7 +1107,8 @@ private:
     std::vector<double> weight_;  // road lengths plus the multipliers of the blossoms counting them
     double offset_ = 0.0;         // sum of multiplier times limit over the blossoms
     std::vector<Cut> cuts_;       // the blossoms in the bound
-    long changes_ = 0;            // multiplier changes, for ResetWeights
+    std::set<std::vector<int>> knownCuts_;
+    long changes_ = 0;  // multiplier changes, for ResetWeights
     std::vector<double> subgradient_;
     std::vector<std::pair<int, int>> treeRoads_;
     std::vector<char> inTree_;  // per road, while the subgradient counts the tree's roads

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -92,32 +91,6 @@ TEST(BlossomsTest, WholeRoundTripBreaksNoBlossom) {
         x[static_cast<std::size_t>(k * n + next)] = x[static_cast<std::size_t>(next * n + k)] = 1.0;
     }
     EXPECT_TRUE(detail::FindBrokenBlossoms(x, n).empty());
-}
-
-TEST(BlossomsTest, BlossomsOfRandomOneTreesAreValidAndBroken) {
-    // Random 1-trees on 8 towns: a tree on towns 1..7 and two roads from town 0, so that some
-    // close a triangle, where a tooth could fall inside the handle.
-    std::mt19937 random(20261215);
-    const int n = 8;
-    int checked = 0;
-    for (int round = 0; round < 200; ++round) {
-        Roads roads;
-        for (int v = 2; v < n; ++v) {
-            roads.emplace_back(v, std::uniform_int_distribution<int>(1, v - 1)(random));
-        }
-        const int first = std::uniform_int_distribution<int>(1, n - 1)(random);
-        int second = first;
-        while (second == first) second = std::uniform_int_distribution<int>(1, n - 1)(random);
-        roads.emplace_back(0, first);
-        roads.emplace_back(0, second);
-        for (const Blossom& blossom : detail::FindBrokenBlossomsInTree(roads, n)) {
-            ExpectWellFormed(blossom);
-            EXPECT_GT(Counted(blossom, roads), blossom.limit);
-            ExpectEveryRoundTripKeepsTheLimit(blossom, n);
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 100);
 }
 
 }  // namespace

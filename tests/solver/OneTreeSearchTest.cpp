@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExhaustiveSearch.h"
+#include "HeldKarp.h"
 #include "OneTreeSearch.h"
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
@@ -18,12 +21,11 @@ using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 // The 1-tree search for the first round trip in order, straight on tables full of ties, where
 // the driver would mostly walk down in order instead; given no round trip, or one of the least
-// total that is not the first in order, or a worse one.
-RoundTrip FirstInOrder(const LegMatrix& legs, int given) {
+// total that is not the first in order (the reference reversed), or a worse one.
+RoundTrip FirstInOrder(const LegMatrix& legs, const RoundTrip& reference, int given) {
     SearchControl control;
     detail::SearchContext context(control);
     const detail::Costs costs = detail::MakeCosts(legs);
-    const RoundTrip reference = ExhaustiveSearch(legs);
     std::vector<int> tour;
     std::int64_t total = detail::kInf;
     if (given == 1 && reference.found) {
@@ -81,8 +83,48 @@ TEST(OneTreeSearchTest, FirstInOrderAmongTiesIsTheReferenceAnswer) {
         }
         const RoundTrip expected = ExhaustiveSearch(legs);
         for (int given = 0; given < 3; ++given) {
-            const RoundTrip actual = FirstInOrder(legs, given);
+            const RoundTrip actual = FirstInOrder(legs, expected, given);
             ASSERT_EQ(actual, expected) << "table " << t << " given " << given;
+        }
+    }
+}
+
+TEST(OneTreeSearchTest, TownsInThePlaneGiveTheHeldKarpAnswer) {
+    // Random towns in the plane: on about a third of these tables the 1-tree bound alone falls
+    // short and blossoms join it, and (with this seed) on two a round trip turns up whose total
+    // they hide. Held-Karp gives the first shortest round trip in order.
+    std::mt19937_64 random(3);
+#ifdef NDEBUG
+    constexpr int kTables = 40;
+#else
+    constexpr int kTables = 8;
+#endif
+    std::uniform_real_distribution<double> coordinate(0.0, 10000.0);
+    for (int t = 0; t < kTables; ++t) {
+        const int n = std::uniform_int_distribution<int>(12, 16)(random);
+        std::vector<std::pair<double, double>> town;
+        for (int k = 0; k < n; ++k) town.emplace_back(coordinate(random), coordinate(random));
+        LegMatrix legs(n);
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < n; ++b) {
+                const double d = std::hypot(town[static_cast<std::size_t>(a)].first -
+                                                town[static_cast<std::size_t>(b)].first,
+                                            town[static_cast<std::size_t>(a)].second -
+                                                town[static_cast<std::size_t>(b)].second);
+                legs.Set(a + 1, b + 1, static_cast<std::int32_t>(d + 0.5));
+            }
+        }
+        SearchControl control;
+        detail::SearchContext context(control);
+        const detail::TourResult reference =
+            detail::HeldKarpSearch(detail::MakeCosts(legs), context);
+        ASSERT_TRUE(reference.found);
+        std::vector<int> towns;
+        for (const int k : reference.tour) towns.push_back(k + 1);
+        const RoundTrip expected = Found(reference.total, towns);
+        for (int given = 0; given < 3; ++given) {
+            ASSERT_EQ(FirstInOrder(legs, expected, given), expected)
+                << "table " << t << " given " << given;
         }
     }
 }
