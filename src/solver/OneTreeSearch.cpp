@@ -61,6 +61,7 @@ public:
         }
         bound_ = root.feasible ? Ceil(bound) : kInf;
         if (root.feasible && upperBound < kInf) Eliminate(upperBound);
+        DropOutCells();
         return root.feasible;
     }
 
@@ -498,24 +499,25 @@ private:
 
     struct Cut {
         Blossom blossom;
-        std::vector<char> inHandle;  // per town
-        double multiplier = 0.0;     // the one weight_ holds
+        std::vector<char> inHandle;      // per town
+        std::vector<std::size_t> cells;  // of weight_, both ways, for the roads it counts
+        double multiplier = 0.0;         // the one weight_ holds
     };
 
     // Adds delta to the multiplier of a blossom: to the weight of every road it counts, and
     // delta times its limit to the offset.
     void AddToMultiplier(Cut& cut, double delta) {
-        const std::vector<int>& handle = cut.blossom.handle;
-        auto add = [&](int a, int b) {
-            weight_[Idx(a) * Idx(n_) + Idx(b)] += delta;
-            weight_[Idx(b) * Idx(n_) + Idx(a)] += delta;
-        };
-        for (std::size_t a = 0; a < handle.size(); ++a) {
-            for (std::size_t b = a + 1; b < handle.size(); ++b) add(handle[a], handle[b]);
-        }
-        for (const auto& [h, o] : cut.blossom.teeth) add(h, o);
+        for (const std::size_t cell : cut.cells) weight_[cell] += delta;
         offset_ += delta * cut.blossom.limit;
         cut.multiplier += delta;
+    }
+
+    // Leaves the roads left out for good (missing, or dropped by Eliminate) out of the cells:
+    // their weights are never read again.
+    void DropOutCells() {
+        for (Cut& cut : cuts_) {
+            std::erase_if(cut.cells, [&](std::size_t cell) { return status_[cell] == kOut; });
+        }
     }
 
     // Brings the weights to the multipliers in pi (after the town penalties); now and then
@@ -557,6 +559,15 @@ private:
         Cut cut;
         cut.inHandle.assign(Idx(n_), 0);
         for (const int h : blossom.handle) cut.inHandle[Idx(h)] = 1;
+        auto count = [&](int a, int b) {
+            cut.cells.push_back(Idx(a) * Idx(n_) + Idx(b));
+            cut.cells.push_back(Idx(b) * Idx(n_) + Idx(a));
+        };
+        const std::vector<int>& handle = blossom.handle;
+        for (std::size_t a = 0; a < handle.size(); ++a) {
+            for (std::size_t b = a + 1; b < handle.size(); ++b) count(handle[a], handle[b]);
+        }
+        for (const auto& [h, o] : blossom.teeth) count(h, o);
         cut.blossom = std::move(blossom);
         cuts_.push_back(std::move(cut));
         pi.push_back(0.0);
