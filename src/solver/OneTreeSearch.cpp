@@ -554,8 +554,8 @@ private:
     }
 
     // Takes a blossom into the bound with multiplier zero, unless it is known already.
-    void AddCut(Blossom blossom, std::vector<double>& pi) {
-        if (!knownCuts_.insert(KeyOf(blossom)).second) return;
+    void AddCut(Blossom blossom, std::set<std::vector<int>>& known, std::vector<double>& pi) {
+        if (!known.insert(KeyOf(blossom)).second) return;
         Cut cut;
         cut.inHandle.assign(Idx(n_), 0);
         for (const int h : blossom.handle) cut.inHandle[Idx(h)] = 1;
@@ -589,10 +589,8 @@ private:
         // Only the blossoms with a multiplier at the best bound stay.
         pi_.assign(pi.begin(), pi.begin() + n_);
         std::vector<Cut> kept;
-        knownCuts_.clear();
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
             if (pi[Idx(n_) + k] <= 0.0) continue;
-            knownCuts_.insert(KeyOf(cuts_[k].blossom));
             kept.push_back(std::move(cuts_[k]));
             pi_.push_back(pi[Idx(n_) + k]);
         }
@@ -610,6 +608,7 @@ private:
                         double bound) {
         constexpr int kWindow = 50;  // 1-trees averaged for each search for blossoms
         std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
+        std::set<std::vector<int>> known;
         pi.resize(Idx(n_) + cuts_.size(), 0.0);
         std::vector<double> bestPi = pi;
         double best = bound;
@@ -635,7 +634,7 @@ private:
             if ((it + 1) % kWindow == 0) {
                 for (double& x : average) x /= kWindow;
                 for (Blossom& blossom : FindBrokenBlossoms(average, n_)) {
-                    AddCut(std::move(blossom), pi);
+                    AddCut(std::move(blossom), known, pi);
                 }
                 std::fill(average.begin(), average.end(), 0.0);
             }
@@ -1118,8 +1117,7 @@ private:
     std::vector<double> weight_;  // road lengths plus the multipliers of the blossoms counting them
     double offset_ = 0.0;         // sum of multiplier times limit over the blossoms
     std::vector<Cut> cuts_;       // the blossoms in the bound
-    std::set<std::vector<int>> knownCuts_;
-    long changes_ = 0;  // multiplier changes, for ResetWeights
+    long changes_ = 0;            // multiplier changes, for ResetWeights
     std::vector<double> subgradient_;
     std::vector<std::pair<int, int>> treeRoads_;
     std::vector<char> inTree_;  // per road, while the subgradient counts the tree's roads
