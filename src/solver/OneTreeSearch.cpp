@@ -586,11 +586,17 @@ private:
         if (iterations < 500) return rootBound;
         std::vector<double> pi = pi_;
         SeekBlossoms(pi, Target(upperBound - 1), iterations, 2.0, rootBound);
-        // Only the blossoms with a multiplier at the best bound stay.
+        // Only the blossoms with a multiplier at the best bound stay, and not those whose
+        // multiplier is a tiny part of the largest: they add next to nothing to the bound but
+        // cost at every node (on pr136 half of the blossoms, often with large handles).
+        constexpr double kNegligible = 0.003;
+        const auto multipliers = pi.begin() + n_;
+        const double largest =
+            multipliers == pi.end() ? 0.0 : *std::max_element(multipliers, pi.end());
         pi_.assign(pi.begin(), pi.begin() + n_);
         std::vector<Cut> kept;
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (pi[Idx(n_) + k] <= 0.0) continue;
+            if (pi[Idx(n_) + k] <= kNegligible * largest) continue;
             kept.push_back(std::move(cuts_[k]));
             pi_.push_back(pi[Idx(n_) + k]);
         }
