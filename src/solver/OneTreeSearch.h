@@ -12,7 +12,8 @@ namespace salesman::detail {
 // road; fix it and exclude the second; fix both. With blossoms, the root also seeks blossom
 // inequalities that the 1-trees break and takes them into the bound, and every node moves their
 // multipliers along with the penalties: on printed-circuit tables such as pr76 this closes about
-// half of the gap. The twin-town search, measured without them, does without them.
+// half of the gap. The twin-town search does without them: its fixed twin roads were never
+// tried with them.
 std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context,
                                                   bool blossoms);
 
