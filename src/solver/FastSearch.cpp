@@ -241,7 +241,7 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
                                            SearchContext& context) {
     switch (bounding) {
         case Bounding::kOneTree:
-            return MakeOneTreeSearch(costs, context, /*blossoms=*/true);
+            return MakeOneTreeSearch(costs, context, /*combs=*/true);
         case Bounding::kAssignment:
             return MakeAssignmentSearch(costs, context);
         case Bounding::kTwinTowns:

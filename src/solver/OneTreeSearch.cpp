@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "Blossoms.h"
+#include "Combs.h"
 
 namespace salesman::detail {
 namespace {
@@ -28,18 +28,19 @@ struct Tree {
 
 class OneTreeSearch final : public BranchAndBound {
 public:
-    OneTreeSearch(const Costs& costs, SearchContext& context, bool blossoms)
+    OneTreeSearch(const Costs& costs, SearchContext& context, bool combs)
         : costs_(costs),
           context_(context),
           n_(costs.n),
-          blossoms_(blossoms),
+          combs_(combs),
           weight_(costs.c.begin(), costs.c.end()),
           status_(Idx(n_) * Idx(n_), kFree),
           fixedCount_(Idx(n_), 0),
           fixedNbr_(Idx(n_) * 2, -1),
           pi_(Idx(n_), 0.0),
           key_(Idx(n_)),
-          from_(Idx(n_)) {
+          from_(Idx(n_)),
+          place_(Idx(n_), -1) {
         for (int i = 0; i < n_; ++i) {
             for (int j = 0; j < n_; ++j) {
                 if (i == j || !costs_.Road(i, j)) status_[Idx(i) * Idx(n_) + Idx(j)] = kOut;
@@ -55,13 +56,13 @@ public:
         const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
                                    std::numeric_limits<std::int64_t>::max());
         double bound = root.bound;
-        if (root.feasible && blossoms_ && !root.tour && upperBound < kInf &&
+        if (root.feasible && combs_ && !root.tour && upperBound < kInf &&
             Ceil(root.bound) < upperBound) {
             bound = std::max(bound, Tighten(upperBound, root.bound));
         }
         bound_ = root.feasible ? Ceil(bound) : kInf;
         if (root.feasible && upperBound < kInf) Eliminate(upperBound);
-        DropOutCells();
+        DropOutRoads();
         return root.feasible;
     }
 
@@ -250,11 +251,15 @@ private:
     // own roads, the nearest town is found by a scan of the keys; false when the roads do not
     // join all towns.
     bool SparseTree(const std::vector<double>& pi, Tree& tree, double& total) {
+        // The towns not yet in the tree and their keys side by side, so that the scan for the
+        // nearest reads one array; place_ tells where a town stands (-1 once in the tree).
         const double inf = std::numeric_limits<double>::infinity();
         rest_.clear();
+        restKey_.clear();
         for (int v = 2; v < n_; ++v) {
+            place_[Idx(v)] = static_cast<int>(rest_.size());
             rest_.push_back(v);
-            key_[Idx(v)] = inf;
+            restKey_.push_back(inf);
         }
         int last = 1;
         while (!rest_.empty()) {
@@ -262,23 +267,24 @@ private:
             const char* st = &status_[Idx(last) * Idx(n_)];
             const double* row = &weight_[Idx(last) * Idx(n_)];
             for (const int v : roads_[Idx(last)]) {
-                if (v < 2 || st[v] == kOut) continue;
+                const int at = v < 2 ? -1 : place_[Idx(v)];
+                if (at < 0 || st[v] == kOut) continue;
                 double w = row[v] + pl + pi[Idx(v)];
                 if (st[v] == kFixed) w -= kFixedBonus;
-                if (w < key_[Idx(v)]) {  // towns already in the tree hold -inf
-                    key_[Idx(v)] = w;
+                if (w < restKey_[Idx(at)]) {
+                    restKey_[Idx(at)] = w;
                     from_[Idx(v)] = last;
                 }
             }
-            std::size_t pickAt = 0;
-            for (std::size_t k = 1; k < rest_.size(); ++k) {
-                if (key_[Idx(rest_[k])] < key_[Idx(rest_[pickAt])]) pickAt = k;
-            }
+            const std::size_t pickAt = LeastAt(restKey_);
+            if (restKey_[pickAt] == inf) return false;
             const int pick = rest_[pickAt];
-            if (key_[Idx(pick)] == inf) return false;
             rest_[pickAt] = rest_.back();
+            restKey_[pickAt] = restKey_.back();
+            place_[Idx(rest_[pickAt])] = static_cast<int>(pickAt);
             rest_.pop_back();
-            key_[Idx(pick)] = -inf;
+            restKey_.pop_back();
+            place_[Idx(pick)] = -1;
             const int from = from_[Idx(pick)];
             total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
             tree.parent[Idx(pick)] = from;
@@ -287,6 +293,22 @@ private:
             last = pick;
         }
         return true;
+    }
+
+    // The place of the least of the keys (not empty), the first of equal ones: the least found
+    // in a loop without branches (which the compiler turns into vector instructions), then its
+    // place.
+    static std::size_t LeastAt(const std::vector<double>& keys) {
+        double least[4] = {keys[0], keys[0], keys[0], keys[0]};
+        std::size_t k = 0;
+        for (; k + 4 <= keys.size(); k += 4) {
+            for (std::size_t j = 0; j < 4; ++j) {
+                least[j] = keys[k + j] < least[j] ? keys[k + j] : least[j];
+            }
+        }
+        for (; k < keys.size(); ++k) least[0] = keys[k] < least[0] ? keys[k] : least[0];
+        const double value = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+        return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), value) - keys.begin());
     }
 
     // The minimum 1-tree for the penalties pi, fixed roads always in, excluded roads never.
@@ -403,7 +425,7 @@ private:
             }
             const double norm = Subgradient(tree, pi);
             if (norm == 0.0) {
-                // The tree is a round trip, and every blossom with a multiplier holds its limit
+                // The tree is a round trip, and every comb with a multiplier holds its limit
                 // exactly: the best round trip under these roads.
                 const std::int64_t total = RoundTripTotal(tree);
                 if (cuts_.empty() || static_cast<double>(total) <= tree.value + Slack(total)) {
@@ -427,7 +449,7 @@ private:
     }
 
     // The subgradient at the tree into subgradient_: degree minus two for every town, then for
-    // every blossom the roads it counts minus its limit (none where that would take the
+    // every comb the roads it counts minus its limit (none where that would take the
     // multiplier below zero). Returns its squared length.
     double Subgradient(const Tree& tree, const std::vector<double>& pi) {
         subgradient_.assign(pi.size(), 0.0);
@@ -439,38 +461,57 @@ private:
         }
         if (cuts_.empty()) return norm;
         TreeRoadList(tree, treeRoads_);
-        inTree_.resize(Idx(n_) * Idx(n_), 0);
+        counted_.assign(cuts_.size(), 0);
         for (const auto& [a, b] : treeRoads_) {
-            inTree_[Idx(a) * Idx(n_) + Idx(b)] = inTree_[Idx(b) * Idx(n_) + Idx(a)] = 1;
+            for (const int k : cutsOfRoad_[RoadIndex(a, b)]) ++counted_[Idx(k)];
         }
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const Cut& cut = cuts_[k];
-            const std::vector<int>& handle = cut.blossom.handle;
-            int counted = 0;
-            if (handle.size() * handle.size() < 2 * treeRoads_.size()) {
-                for (std::size_t a = 0; a < handle.size(); ++a) {
-                    for (std::size_t b = a + 1; b < handle.size(); ++b) {
-                        counted += inTree_[Idx(handle[a]) * Idx(n_) + Idx(handle[b])];
-                    }
-                }
-            } else {
-                for (const auto& [a, b] : treeRoads_) {
-                    counted += cut.inHandle[Idx(a)] != 0 && cut.inHandle[Idx(b)] != 0 ? 1 : 0;
-                }
-            }
-            for (const auto& [h, o] : cut.blossom.teeth) {
-                counted += inTree_[Idx(h) * Idx(n_) + Idx(o)];
-            }
-            const double excess = counted - cut.blossom.limit;
+            const double excess = counted_[k] - cuts_[k].limit;
             if (pi[Idx(n_) + k] > 0.0 || excess > 0.0) {
                 subgradient_[Idx(n_) + k] = excess;
                 norm += excess * excess;
             }
         }
-        for (const auto& [a, b] : treeRoads_) {
-            inTree_[Idx(a) * Idx(n_) + Idx(b)] = inTree_[Idx(b) * Idx(n_) + Idx(a)] = 0;
-        }
         return norm;
+    }
+
+    [[nodiscard]] std::size_t RoadIndex(int a, int b) const {
+        return a < b ? Idx(a) * Idx(n_) + Idx(b) : Idx(b) * Idx(n_) + Idx(a);
+    }
+
+    // Calls f(a, b) for every road the comb counts: inside the handle, inside each tooth (a road
+    // in both comes twice).
+    template <typename F>
+    static void ForEachCountedRoad(const Comb& comb, F f) {
+        auto inside = [&](const std::vector<int>& towns) {
+            for (std::size_t a = 0; a < towns.size(); ++a) {
+                for (std::size_t b = a + 1; b < towns.size(); ++b) f(towns[a], towns[b]);
+            }
+        };
+        inside(comb.handle);
+        for (const std::vector<int>& tooth : comb.teeth) inside(tooth);
+    }
+
+    // Lists for every road the cuts that count it, and the roads still in play that some cut
+    // counts.
+    void ListCutsOfRoads() {
+        cutsOfRoad_.assign(Idx(n_) * Idx(n_), {});
+        countedRoads_.clear();
+        for (std::size_t k = 0; k < cuts_.size(); ++k) ListRoadsOf(k);
+    }
+
+    void ListRoadsOf(std::size_t k) {
+        ForEachCountedRoad(cuts_[k], [&](int a, int b) {
+            const std::size_t road = RoadIndex(a, b);
+            if (cutsOfRoad_[road].empty() && status_[road] != kOut) countedRoads_.push_back(road);
+            cutsOfRoad_[road].push_back(static_cast<int>(k));
+        });
+    }
+
+    // Leaves the roads left out for good (missing, or dropped by Eliminate) out of the ones
+    // whose weights follow the multipliers: they are never read again.
+    void DropOutRoads() {
+        std::erase_if(countedRoads_, [&](std::size_t road) { return status_[road] == kOut; });
     }
 
     // A step of length t along subgradient_; multipliers stay at zero or above.
@@ -497,85 +538,48 @@ private:
         return total;
     }
 
-    struct Cut {
-        Blossom blossom;
-        std::vector<char> inHandle;      // per town
-        std::vector<std::size_t> cells;  // of weight_, both ways, for the roads it counts
-        double multiplier = 0.0;         // the one weight_ holds
-    };
-
-    // Adds delta to the multiplier of a blossom: to the weight of every road it counts, and
-    // delta times its limit to the offset.
-    void AddToMultiplier(Cut& cut, double delta) {
-        for (const std::size_t cell : cut.cells) weight_[cell] += delta;
-        offset_ += delta * cut.blossom.limit;
-        cut.multiplier += delta;
-    }
-
-    // Leaves the roads left out for good (missing, or dropped by Eliminate) out of the cells:
-    // their weights are never read again.
-    void DropOutCells() {
-        for (Cut& cut : cuts_) {
-            std::erase_if(cut.cells, [&](std::size_t cell) { return status_[cell] == kOut; });
-        }
-    }
-
-    // Brings the weights to the multipliers in pi (after the town penalties); now and then
-    // afresh from the lengths, so that rounding cannot pile up.
+    // Brings the weights to the multipliers in pi (after the town penalties).
     void UseMultipliers(const std::vector<double>& pi) {
-        bool changed = false;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const double wanted = pi[Idx(n_) + k];
-            if (wanted == cuts_[k].multiplier) continue;
-            AddToMultiplier(cuts_[k], wanted - cuts_[k].multiplier);
-            changed = true;
-        }
-        if (changed && ++changes_ % 4096 == 0) ResetWeights();
+        if (std::equal(multipliers_.begin(), multipliers_.end(), pi.begin() + n_)) return;
+        std::copy(pi.begin() + n_, pi.end(), multipliers_.begin());
+        SetWeights();
     }
 
-    void ResetWeights() {
-        std::transform(costs_.c.begin(), costs_.c.end(), weight_.begin(),
-                       [](std::int64_t c) { return static_cast<double>(c); });
+    // Every road a cut counts weighs its length plus the multipliers of the cuts counting it;
+    // every multiplier times its limit comes off the bound.
+    void SetWeights() {
         offset_ = 0.0;
-        for (Cut& cut : cuts_) {
-            const double multiplier = cut.multiplier;
-            cut.multiplier = 0.0;
-            if (multiplier != 0.0) AddToMultiplier(cut, multiplier);
+        for (std::size_t k = 0; k < cuts_.size(); ++k) offset_ += multipliers_[k] * cuts_[k].limit;
+        for (const std::size_t road : countedRoads_) {
+            double w = static_cast<double>(costs_.c[road]);
+            for (const int k : cutsOfRoad_[road]) w += multipliers_[Idx(k)];
+            weight_[road] = w;
+            weight_[road % Idx(n_) * Idx(n_) + road / Idx(n_)] = w;
         }
     }
 
-    static std::vector<int> KeyOf(const Blossom& blossom) {
-        std::vector<int> key = blossom.handle;
-        for (const auto& [h, o] : blossom.teeth) {
-            key.push_back(h);
-            key.push_back(o);
+    static std::vector<int> KeyOf(const Comb& comb) {
+        std::vector<int> key = comb.handle;
+        for (const std::vector<int>& tooth : comb.teeth) {
+            key.push_back(-1);
+            key.insert(key.end(), tooth.begin(), tooth.end());
         }
         return key;
     }
 
-    // Takes a blossom into the bound with multiplier zero, unless it is known already.
-    void AddCut(Blossom blossom, std::set<std::vector<int>>& known, std::vector<double>& pi) {
-        if (!known.insert(KeyOf(blossom)).second) return;
-        Cut cut;
-        cut.inHandle.assign(Idx(n_), 0);
-        for (const int h : blossom.handle) cut.inHandle[Idx(h)] = 1;
-        auto count = [&](int a, int b) {
-            cut.cells.push_back(Idx(a) * Idx(n_) + Idx(b));
-            cut.cells.push_back(Idx(b) * Idx(n_) + Idx(a));
-        };
-        const std::vector<int>& handle = blossom.handle;
-        for (std::size_t a = 0; a < handle.size(); ++a) {
-            for (std::size_t b = a + 1; b < handle.size(); ++b) count(handle[a], handle[b]);
-        }
-        for (const auto& [h, o] : blossom.teeth) count(h, o);
-        cut.blossom = std::move(blossom);
-        cuts_.push_back(std::move(cut));
+    // Takes a comb into the bound with multiplier zero, unless it is known already.
+    void AddCut(Comb comb, std::set<std::vector<int>>& known, std::vector<double>& pi) {
+        if (!known.insert(KeyOf(comb)).second) return;
+        cuts_.push_back(std::move(comb));
+        multipliers_.push_back(0.0);
+        if (cutsOfRoad_.empty()) cutsOfRoad_.resize(Idx(n_) * Idx(n_));
+        ListRoadsOf(cuts_.size() - 1);
         pi.push_back(0.0);
     }
 
-    // Raises the root bound further with blossoms taken into the Lagrangian: the multiplier of
+    // Raises the root bound further with combs taken into the Lagrangian: the multiplier of
     // each adds to the weights of the roads it counts, and multiplier times limit comes off
-    // the bound, so the bound stays below every round trip. The blossoms are sought in the
+    // the bound, so the bound stays below every round trip. The combs are sought in the
     // average of the last 1-trees, which draws near the fractional optimum that the penalties
     // alone reach; those that end with a multiplier stay, and the nodes below move their
     // multipliers with the penalties. Returns the bound reached; pi_ holds the penalties and
@@ -585,34 +589,39 @@ private:
         const int iterations = static_cast<int>(std::min(4e8 / squared, 6000.0));
         if (iterations < 500) return rootBound;
         std::vector<double> pi = pi_;
-        SeekBlossoms(pi, Target(upperBound - 1), iterations, 2.0, rootBound);
-        // Only the blossoms with a multiplier at the best bound stay, and not those whose
+        SeekCombs(pi, Target(upperBound - 1), iterations, 2.0, rootBound);
+        // Only the combs with a multiplier at the best bound stay, and not those whose
         // multiplier is a tiny part of the largest: they add next to nothing to the bound but
-        // cost at every node (on pr136 half of the blossoms, often with large handles).
+        // cost at every node (on pr136 half of them, often with large handles).
         constexpr double kNegligible = 0.003;
         const auto multipliers = pi.begin() + n_;
         const double largest =
             multipliers == pi.end() ? 0.0 : *std::max_element(multipliers, pi.end());
         pi_.assign(pi.begin(), pi.begin() + n_);
-        std::vector<Cut> kept;
+        std::vector<Comb> kept;
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
             if (pi[Idx(n_) + k] <= kNegligible * largest) continue;
             kept.push_back(std::move(cuts_[k]));
             pi_.push_back(pi[Idx(n_) + k]);
         }
         cuts_ = std::move(kept);
-        ResetWeights();
+        // The roads the dropped combs alone counted go back to their lengths.
+        std::transform(costs_.c.begin(), costs_.c.end(), weight_.begin(),
+                       [](std::int64_t c) { return static_cast<double>(c); });
+        ListCutsOfRoads();
+        multipliers_.assign(pi_.begin() + n_, pi_.end());
+        SetWeights();
         Tree tree;
         OneTree(pi_, tree);
         return tree.feasible ? tree.value : rootBound;
     }
 
-    // Subgradient steps on penalties and multipliers together, seeking new blossoms in the
-    // average of every 50 1-trees. pi ends at the best values found (zero for the blossoms found
+    // Subgradient steps on penalties and multipliers together, seeking new combs in the
+    // average of every 50 1-trees. pi ends at the best values found (zero for the combs found
     // after them); returns the bound there.
-    double SeekBlossoms(std::vector<double>& pi, double target, int iterations, double step,
-                        double bound) {
-        constexpr int kWindow = 50;  // 1-trees averaged for each search for blossoms
+    double SeekCombs(std::vector<double>& pi, double target, int iterations, double step,
+                     double bound) {
+        constexpr int kWindow = 50;  // 1-trees averaged for each search for combs
         std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
         std::set<std::vector<int>> known;
         pi.resize(Idx(n_) + cuts_.size(), 0.0);
@@ -639,8 +648,11 @@ private:
             }
             if ((it + 1) % kWindow == 0) {
                 for (double& x : average) x /= kWindow;
-                for (Blossom& blossom : FindBrokenBlossoms(average, n_)) {
-                    AddCut(std::move(blossom), known, pi);
+                for (Comb& comb : FindBrokenBlossoms(average, n_)) {
+                    AddCut(std::move(comb), known, pi);
+                }
+                for (Comb& comb : FindCombsByOddCuts(average, n_)) {
+                    AddCut(std::move(comb), known, pi);
                 }
                 std::fill(average.begin(), average.end(), 0.0);
             }
@@ -774,7 +786,7 @@ private:
         std::vector<int> roads;  // tree neighbours of town joined by free roads
         int town = DearestFreeRoad(tree, pi, 3, 2);
         if (town < 0) {
-            // The tree is a round trip whose total the blossoms hide, as their multipliers did
+            // The tree is a round trip whose total the combs hide, as their multipliers did
             // not all settle: taken if it is the best so far, then split on its dearest free road
             // (without it, then with it). None free: it is the only round trip here.
             Found(tree);
@@ -1119,14 +1131,16 @@ private:
     const Costs& costs_;
     SearchContext& context_;
     int n_;
-    bool blossoms_;
-    std::vector<double> weight_;  // road lengths plus the multipliers of the blossoms counting them
-    double offset_ = 0.0;         // sum of multiplier times limit over the blossoms
-    std::vector<Cut> cuts_;       // the blossoms in the bound
-    long changes_ = 0;            // multiplier changes, for ResetWeights
+    bool combs_;
+    std::vector<double> weight_;  // road lengths plus the multipliers of the combs counting them
+    double offset_ = 0.0;         // sum of multiplier times limit over the combs
+    std::vector<Comb> cuts_;      // the combs in the bound
+    std::vector<double> multipliers_;  // theirs, as the weights hold them
     std::vector<double> subgradient_;
     std::vector<std::pair<int, int>> treeRoads_;
-    std::vector<char> inTree_;  // per road, while the subgradient counts the tree's roads
+    std::vector<int> counted_;                  // per cut, the roads of the tree it counts
+    std::vector<std::vector<int>> cutsOfRoad_;  // per road (a < b), the cuts counting it
+    std::vector<std::size_t> countedRoads_;     // roads (a < b) in play that cuts count
     std::vector<char> status_;
     std::vector<int> fixedCount_;
     std::vector<int> fixedNbr_;
@@ -1134,6 +1148,8 @@ private:
     std::vector<double> key_;
     std::vector<int> from_;
     std::vector<int> rest_;                // towns not yet in the tree
+    std::vector<double> restKey_;          // their keys, for the sparse Prim
+    std::vector<int> place_;               // where each town stands in rest_
     std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
     std::vector<Change> log_;
     std::vector<std::size_t> marks_;
@@ -1156,8 +1172,8 @@ private:
 }  // namespace
 
 std::unique_ptr<BranchAndBound> MakeOneTreeSearch(const Costs& costs, SearchContext& context,
-                                                  bool blossoms) {
-    return std::make_unique<OneTreeSearch>(costs, context, blossoms);
+                                                  bool combs) {
+    return std::make_unique<OneTreeSearch>(costs, context, combs);
 }
 
 }  // namespace salesman::detail

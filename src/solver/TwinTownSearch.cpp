@@ -50,7 +50,7 @@ public:
         : n_(costs.n),
           context_(context),
           twin_(TwinTable(costs)),
-          search_(MakeOneTreeSearch(twin_, context, /*blossoms=*/false)) {
+          search_(MakeOneTreeSearch(twin_, context, /*combs=*/false)) {
         context_.DropTownsFrom(n_);
     }
     ~TwinTownSearch() override { context_.DropTownsFrom(0); }

@@ -39,7 +39,7 @@ RoundTrip FirstInOrder(const LegMatrix& legs, const RoundTrip& reference, int gi
         total = detail::TourCost(costs, tour);
         if (total >= detail::kInf) tour.clear();
     }
-    auto search = detail::MakeOneTreeSearch(costs, context, /*blossoms=*/true);
+    auto search = detail::MakeOneTreeSearch(costs, context, /*combs=*/true);
     RoundTrip trip;
     if (!search->Prepare(tour.empty() ? detail::kInf : total)) return trip;
     const auto result = search->SearchFirstInOrder(total, tour);
@@ -90,9 +90,9 @@ TEST(OneTreeSearchTest, FirstInOrderAmongTiesIsTheReferenceAnswer) {
 }
 
 TEST(OneTreeSearchTest, TownsInThePlaneGiveTheHeldKarpAnswer) {
-    // Random towns in the plane: on about a third of these tables the 1-tree bound alone falls
-    // short and blossoms join it, and (with this seed) on two a round trip turns up whose total
-    // they hide. Held-Karp gives the first shortest round trip in order.
+    // Random towns in the plane: on some of these tables the 1-tree bound alone falls short and
+    // combs join it, and (with this seed) once a round trip turns up whose total they hide.
+    // Held-Karp gives the first shortest round trip in order.
     std::mt19937_64 random(3);
 #ifdef NDEBUG
     constexpr int kTables = 40;

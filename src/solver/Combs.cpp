@@ -1,0 +1,343 @@
+#include "Combs.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <set>
+
+namespace salesman::detail {
+namespace {
+
+constexpr double kFractional = 0.05;  // x within this of 0 or 1 counts as whole
+constexpr double kBroken = 1e-3;      // how far x must pass the limit
+
+inline std::size_t Idx(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+// Groups of towns joined by roads with fractional x: the group number of every town.
+std::vector<int> FractionalGroups(const std::vector<double>& x, int n, int& groups) {
+    std::vector<int> group(Idx(n), -1);
+    std::vector<int> stack;
+    groups = 0;
+    for (int start = 0; start < n; ++start) {
+        if (group[Idx(start)] >= 0) continue;
+        group[Idx(start)] = groups;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int u = stack.back();
+            stack.pop_back();
+            for (int v = 0; v < n; ++v) {
+                const double xv = x[Idx(u) * Idx(n) + Idx(v)];
+                if (group[Idx(v)] < 0 && xv > kFractional && xv < 1.0 - kFractional) {
+                    group[Idx(v)] = groups;
+                    stack.push_back(v);
+                }
+            }
+        }
+        ++groups;
+    }
+    return group;
+}
+
+// The sum of x over the roads inside a set of towns.
+double Inside(const std::vector<int>& towns, const std::vector<double>& x, int n) {
+    double sum = 0.0;
+    for (std::size_t a = 0; a < towns.size(); ++a) {
+        for (std::size_t b = a + 1; b < towns.size(); ++b) {
+            sum += x[Idx(towns[a]) * Idx(n) + Idx(towns[b])];
+        }
+    }
+    return sum;
+}
+
+// Sets the limit of a comb and tells whether x breaks it.
+bool Broken(Comb& comb, const std::vector<double>& x, int n) {
+    const auto k = static_cast<int>(comb.teeth.size());
+    int limit = static_cast<int>(comb.handle.size()) - (k + 1) / 2;
+    double used = Inside(comb.handle, x, n);
+    for (const std::vector<int>& tooth : comb.teeth) {
+        limit += static_cast<int>(tooth.size()) - 1;
+        used += Inside(tooth, x, n);
+    }
+    comb.limit = limit;
+    return used > limit + kBroken;
+}
+
+class Network {
+public:
+    explicit Network(int n) : first_(Idx(n), -1), level_(Idx(n)), next_(Idx(n)) {}
+
+    void AddRoad(int a, int b, double capacity) {
+        arcs_.push_back({b, first_[Idx(a)], capacity, 0.0});
+        first_[Idx(a)] = static_cast<int>(arcs_.size()) - 1;
+        arcs_.push_back({a, first_[Idx(b)], capacity, 0.0});
+        first_[Idx(b)] = static_cast<int>(arcs_.size()) - 1;
+    }
+
+    // The capacity of the least cut between s and t; side marks the towns on the side of s.
+    double MinCut(int s, int t, std::vector<char>& side) {
+        for (Arc& arc : arcs_) arc.flow = 0.0;
+        double total = 0.0;
+        while (Levels(s, t)) {
+            next_ = first_;
+            while (true) {
+                const double pushed = Push(s, t, std::numeric_limits<double>::infinity());
+                if (pushed <= 0.0) break;
+                total += pushed;
+            }
+        }
+        side.assign(level_.size(), 0);
+        for (std::size_t v = 0; v < level_.size(); ++v) side[v] = level_[v] >= 0 ? 1 : 0;
+        return total;
+    }
+
+private:
+    struct Arc {
+        int to;
+        int next;  // the next arc from the same town
+        double capacity;
+        double flow;  // the arc paired with it (index ^ 1) carries the opposite
+    };
+    static constexpr double kEpsilon = 1e-9;
+
+    [[nodiscard]] double Residual(int arc) const {
+        return arcs_[Idx(arc)].capacity - arcs_[Idx(arc)].flow;
+    }
+
+    bool Levels(int s, int t) {
+        std::fill(level_.begin(), level_.end(), -1);
+        level_[Idx(s)] = 0;
+        queue_.assign(1, s);
+        for (std::size_t head = 0; head < queue_.size(); ++head) {
+            const int u = queue_[head];
+            for (int arc = first_[Idx(u)]; arc >= 0; arc = arcs_[Idx(arc)].next) {
+                const int v = arcs_[Idx(arc)].to;
+                if (level_[Idx(v)] < 0 && Residual(arc) > kEpsilon) {
+                    level_[Idx(v)] = level_[Idx(u)] + 1;
+                    queue_.push_back(v);
+                }
+            }
+        }
+        return level_[Idx(t)] >= 0;
+    }
+
+    double Push(int u, int t, double limit) {
+        if (u == t) return limit;
+        for (int& arc = next_[Idx(u)]; arc >= 0; arc = arcs_[Idx(arc)].next) {
+            const int v = arcs_[Idx(arc)].to;
+            if (level_[Idx(v)] != level_[Idx(u)] + 1 || Residual(arc) <= kEpsilon) continue;
+            const double pushed = Push(v, t, std::min(limit, Residual(arc)));
+            if (pushed > 0.0) {
+                arcs_[Idx(arc)].flow += pushed;
+                arcs_[Idx(arc ^ 1)].flow -= pushed;
+                return pushed;
+            }
+        }
+        return 0.0;
+    }
+
+    std::vector<Arc> arcs_;
+    std::vector<int> first_;
+    std::vector<int> level_;
+    std::vector<int> next_;
+    std::vector<int> queue_;
+};
+
+// Blossoms of the towns 0..m-1 with roads y (m * m) whose cut capacity stays below 1 (see
+// FindCombsByOddCuts); teeth as pairs (town in the handle, town outside), which may share towns.
+std::vector<std::pair<std::vector<int>, std::vector<std::pair<int, int>>>> OddCutBlossoms(
+    const std::vector<double>& y, int m) {
+    std::vector<std::pair<std::vector<int>, std::vector<std::pair<int, int>>>> found;
+    Network network(m);
+    std::vector<char> odd(Idx(m), 0);
+    for (int a = 0; a < m; ++a) {
+        for (int b = a + 1; b < m; ++b) {
+            const double yab = std::clamp(y[Idx(a) * Idx(m) + Idx(b)], 0.0, 1.0);
+            if (yab <= 0.0) continue;
+            if (yab > 0.5) {
+                odd[Idx(a)] ^= 1;
+                odd[Idx(b)] ^= 1;
+            }
+            const double capacity = std::min(yab, 1.0 - yab);
+            if (capacity > 0.0) network.AddRoad(a, b, capacity);
+        }
+    }
+    if (std::find(odd.begin(), odd.end(), 1) == odd.end()) return found;
+    // Gusfield: the towns after s that hung from t and fall on the side of s hang from s.
+    std::vector<int> parent(Idx(m), 0);
+    std::vector<char> side;
+    std::set<std::vector<int>> seen;
+    for (int s = 1; s < m; ++s) {
+        const int t = parent[Idx(s)];
+        const double capacity = network.MinCut(s, t, side);
+        for (int v = s + 1; v < m; ++v) {
+            if (side[Idx(v)] != 0 && parent[Idx(v)] == t) parent[Idx(v)] = s;
+        }
+        if (capacity >= 1.0 - kBroken) continue;
+        int inside = 0;
+        int odds = 0;
+        for (int v = 0; v < m; ++v) {
+            inside += side[Idx(v)];
+            odds += side[Idx(v)] & odd[Idx(v)];
+        }
+        if (odds % 2 == 0 || inside < 2 || m - inside < 2) continue;
+        const char mark = 2 * inside <= m ? 1 : 0;  // the smaller side is the handle
+        std::vector<int> handle;
+        for (int v = 0; v < m; ++v) {
+            if (side[Idx(v)] == mark) handle.push_back(v);
+        }
+        if (!seen.insert(handle).second) continue;
+        std::vector<std::pair<int, int>> teeth;
+        for (const int h : handle) {
+            for (int o = 0; o < m; ++o) {
+                if (side[Idx(o)] != mark && y[Idx(h) * Idx(m) + Idx(o)] > 0.5)
+                    teeth.push_back({h, o});
+            }
+        }
+        if (teeth.size() >= 3) found.emplace_back(std::move(handle), std::move(teeth));
+    }
+    return found;
+}
+
+// The paths of whole roads (x near 1), each as its list of towns in order; towns in none, or in
+// a cycle of whole roads, are left out.
+std::vector<std::vector<int>> WholePaths(const std::vector<double>& x, int n) {
+    std::vector<std::vector<int>> whole(Idx(n));
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            if (a != b && x[Idx(a) * Idx(n) + Idx(b)] >= 1.0 - kFractional) {
+                whole[Idx(a)].push_back(b);
+            }
+        }
+    }
+    std::vector<char> taken(Idx(n), 0);
+    std::vector<std::vector<int>> paths;
+    for (int start = 0; start < n; ++start) {
+        if (taken[Idx(start)] != 0 || whole[Idx(start)].size() != 1) continue;
+        std::vector<int> path{start};
+        taken[Idx(start)] = 1;
+        for (int previous = start, town = whole[Idx(start)][0];
+             town >= 0 && taken[Idx(town)] == 0;) {
+            taken[Idx(town)] = 1;
+            path.push_back(town);
+            int next = -1;
+            if (whole[Idx(town)].size() == 2) {
+                next = whole[Idx(town)][0] == previous ? whole[Idx(town)][1] : whole[Idx(town)][0];
+            }
+            previous = town;
+            town = next;
+        }
+        if (path.size() > 1) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// Combs of x through the odd cuts among groups of towns taken as single towns (every town not
+// in a group alone).
+std::vector<Comb> CombsOfGroups(const std::vector<double>& x, int n,
+                                std::vector<std::vector<int>> members) {
+    std::vector<Comb> found;
+    std::vector<int> of(Idx(n), -1);
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        for (const int v : members[g]) of[Idx(v)] = static_cast<int>(g);
+    }
+    for (int v = 0; v < n; ++v) {
+        if (of[Idx(v)] >= 0) continue;
+        of[Idx(v)] = static_cast<int>(members.size());
+        members.push_back({v});
+    }
+    for (std::vector<int>& group : members) std::sort(group.begin(), group.end());
+    const auto m = static_cast<int>(members.size());
+    if (m < 6) return found;
+    std::vector<double> y(Idx(m) * Idx(m), 0.0);
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            if (of[Idx(a)] != of[Idx(b)]) {
+                y[Idx(of[Idx(a)]) * Idx(m) + Idx(of[Idx(b)])] += x[Idx(a) * Idx(n) + Idx(b)];
+            }
+        }
+    }
+    std::vector<char> used(Idx(m));
+    for (auto& [handle, pairs] : OddCutBlossoms(y, m)) {
+        // Teeth of one town on each side may share a town; larger ones may not: the heaviest
+        // disjoint ones stay, an odd number of them.
+        std::sort(pairs.begin(), pairs.end(), [&](const auto& p, const auto& q) {
+            return y[Idx(p.first) * Idx(m) + Idx(p.second)] >
+                   y[Idx(q.first) * Idx(m) + Idx(q.second)];
+        });
+        std::fill(used.begin(), used.end(), 0);
+        Comb comb;
+        for (const auto& [h, o] : pairs) {
+            const bool large = members[Idx(h)].size() > 1 || members[Idx(o)].size() > 1;
+            if ((used[Idx(h)] != 0 || used[Idx(o)] != 0) &&
+                (large || used[Idx(h)] == 2 || used[Idx(o)] == 2)) {
+                continue;
+            }
+            used[Idx(h)] = used[Idx(o)] = large ? 2 : 1;
+            std::vector<int> tooth = members[Idx(h)];
+            tooth.insert(tooth.end(), members[Idx(o)].begin(), members[Idx(o)].end());
+            std::sort(tooth.begin(), tooth.end());
+            comb.teeth.push_back(std::move(tooth));
+        }
+        if (comb.teeth.size() % 2 == 0) comb.teeth.pop_back();
+        if (comb.teeth.size() < 3) continue;
+        for (const int h : handle) {
+            comb.handle.insert(comb.handle.end(), members[Idx(h)].begin(), members[Idx(h)].end());
+        }
+        std::sort(comb.handle.begin(), comb.handle.end());
+        if (comb.handle.size() < 3 || static_cast<int>(comb.handle.size()) > n - 3) continue;
+        std::sort(comb.teeth.begin(), comb.teeth.end());
+        if (Broken(comb, x, n)) found.push_back(std::move(comb));
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<Comb> FindCombsByOddCuts(const std::vector<double>& x, int n) {
+    if (n < 6) return {};
+    return CombsOfGroups(x, n, WholePaths(x, n));
+}
+
+std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x, int n) {
+    int groups = 0;
+    const std::vector<int> group = FractionalGroups(x, n, groups);
+    std::vector<Comb> found;
+    std::vector<int> handle;
+    std::vector<std::pair<double, std::pair<int, int>>> leaving;
+    std::vector<char> used(Idx(n));
+    for (int g = 0; g < groups; ++g) {
+        handle.clear();
+        for (int v = 0; v < n; ++v) {
+            if (group[Idx(v)] == g) handle.push_back(v);
+        }
+        if (handle.size() < 3 || static_cast<int>(handle.size()) > n - 3) continue;
+        leaving.clear();
+        for (const int h : handle) {
+            for (int o = 0; o < n; ++o) {
+                const double xo = x[Idx(h) * Idx(n) + Idx(o)];
+                if (group[Idx(o)] != g && xo >= 0.5) leaving.push_back({xo, {h, o}});
+            }
+        }
+        std::sort(leaving.begin(), leaving.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::fill(used.begin(), used.end(), 0);
+        Comb blossom;
+        for (const auto& [xo, road] : leaving) {
+            if (used[Idx(road.first)] != 0 || used[Idx(road.second)] != 0) continue;
+            used[Idx(road.first)] = 1;
+            used[Idx(road.second)] = 1;
+            blossom.teeth.push_back(
+                {std::min(road.first, road.second), std::max(road.first, road.second)});
+        }
+        if (blossom.teeth.size() % 2 == 0 && !blossom.teeth.empty()) blossom.teeth.pop_back();
+        if (blossom.teeth.size() < 3) continue;
+        blossom.handle = handle;
+        std::sort(blossom.teeth.begin(), blossom.teeth.end());
+        if (Broken(blossom, x, n)) found.push_back(std::move(blossom));
+    }
+    return found;
+}
+
+}  // namespace salesman::detail
