@@ -801,19 +801,19 @@ private:
         const int childIterations = ChildIterations();
         const std::size_t mark = log_.size();
         const std::size_t pathMark = path_.size();
-        if (Decide(town, e1, false)) Node(pi, childIterations, 0.5, tie);
+        if (Decide(town, e1, false)) Node(pi, childIterations, kChildStep, tie);
         Undo(mark);
         path_.resize(pathMark);
         if (done_) return;
         if (Decide(town, e1, true)) {
             if (e2 >= 0 && fixedCount_[Idx(town)] < 2) {
                 const std::size_t inner = log_.size();
-                if (Decide(town, e2, false)) Node(pi, childIterations, 0.5, tie);
+                if (Decide(town, e2, false)) Node(pi, childIterations, kChildStep, tie);
                 Undo(inner);
                 path_.resize(pathMark + 1);
-                if (!done_ && Decide(town, e2, true)) Node(pi, childIterations, 0.5, tie);
+                if (!done_ && Decide(town, e2, true)) Node(pi, childIterations, kChildStep, tie);
             } else {
-                Node(pi, childIterations, 0.5, tie);
+                Node(pi, childIterations, kChildStep, tie);
             }
         }
         Undo(mark);
@@ -878,7 +878,7 @@ private:
         }
         if (open) {
             const std::vector<double> pi(node.pi.begin(), node.pi.end());
-            Node(pi, ChildIterations(), 0.5, true);
+            Node(pi, ChildIterations(), kChildStep, true);
         }
         Undo(mark);
     }
@@ -897,6 +897,11 @@ private:
 
     [[nodiscard]] int ChildIterations() const { return std::max(30, n_ / 2); }
 
+    // The first step of a child's ascent, as a share of the gap to the target over the
+    // subgradient's length: long, so that the few steps of a child can move the penalties and
+    // the comb multipliers of its parent far enough (pr76: 72,000 nodes at 0.5, 18,000 at 2).
+    static constexpr double kChildStep = 2.0;
+
     // The 1-tree is the round trip tour, of the best total: the other round trips here, split
     // by the first of its roads (in its order from town 0) that they leave out, may tie with it
     // and come earlier in order.
@@ -906,7 +911,7 @@ private:
             const int a = tour[Idx(k - 1)];
             const int b = tour[Idx(k)];
             const std::size_t inner = log_.size();
-            if (Exclude(a, b)) Node(pi, ChildIterations(), 0.5, true);
+            if (Exclude(a, b)) Node(pi, ChildIterations(), kChildStep, true);
             Undo(inner);
             if (!Force(a, b)) break;
         }
@@ -1052,9 +1057,9 @@ private:
         }
         if (to < 0) return true;
         const std::size_t mark = log_.size();
-        if (Force(from, to)) Node(pi, ChildIterations(), 0.5, true);
+        if (Force(from, to)) Node(pi, ChildIterations(), kChildStep, true);
         Undo(mark);
-        if (!done_ && Exclude(from, to)) Node(pi, ChildIterations(), 0.5, true);
+        if (!done_ && Exclude(from, to)) Node(pi, ChildIterations(), kChildStep, true);
         Undo(mark);
         return true;
     }

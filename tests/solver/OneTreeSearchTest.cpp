@@ -93,7 +93,7 @@ TEST(OneTreeSearchTest, TownsInThePlaneGiveTheHeldKarpAnswer) {
     // Random towns in the plane: on some of these tables the 1-tree bound alone falls short and
     // combs join it, and (with this seed) once a round trip turns up whose total they hide.
     // Held-Karp gives the first shortest round trip in order.
-    std::mt19937_64 random(3);
+    std::mt19937_64 random(6);
 #ifdef NDEBUG
     constexpr int kTables = 40;
 #else
