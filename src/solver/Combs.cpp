@@ -144,11 +144,17 @@ private:
     std::vector<int> queue_;
 };
 
+// A blossom among shrunk towns: its teeth as pairs (town in the handle, town outside), which may
+// share towns.
+struct ShrunkBlossom {
+    std::vector<int> handle;
+    std::vector<std::pair<int, int>> teeth;
+};
+
 // Blossoms of the towns 0..m-1 with roads y (m * m) whose cut capacity stays below 1 (see
-// FindCombsByOddCuts); teeth as pairs (town in the handle, town outside), which may share towns.
-std::vector<std::pair<std::vector<int>, std::vector<std::pair<int, int>>>> OddCutBlossoms(
-    const std::vector<double>& y, int m) {
-    std::vector<std::pair<std::vector<int>, std::vector<std::pair<int, int>>>> found;
+// FindCombsByOddCuts).
+std::vector<ShrunkBlossom> OddCutBlossoms(const std::vector<double>& y, int m) {
+    std::vector<ShrunkBlossom> found;
     Network network(m);
     std::vector<char> odd(Idx(m), 0);
     for (int a = 0; a < m; ++a) {
@@ -191,11 +197,12 @@ std::vector<std::pair<std::vector<int>, std::vector<std::pair<int, int>>>> OddCu
         std::vector<std::pair<int, int>> teeth;
         for (const int h : handle) {
             for (int o = 0; o < m; ++o) {
-                if (side[Idx(o)] != mark && y[Idx(h) * Idx(m) + Idx(o)] > 0.5)
+                if (side[Idx(o)] != mark && y[Idx(h) * Idx(m) + Idx(o)] > 0.5) {
                     teeth.push_back({h, o});
+                }
             }
         }
-        if (teeth.size() >= 3) found.emplace_back(std::move(handle), std::move(teeth));
+        if (teeth.size() >= 3) found.push_back({std::move(handle), std::move(teeth)});
     }
     return found;
 }
