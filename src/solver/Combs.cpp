@@ -40,27 +40,14 @@ std::vector<int> FractionalGroups(const std::vector<double>& x, int n, int& grou
     return group;
 }
 
-// The sum of x over the roads inside a set of towns.
-double Inside(const std::vector<int>& towns, const std::vector<double>& x, int n) {
-    double sum = 0.0;
-    for (std::size_t a = 0; a < towns.size(); ++a) {
-        for (std::size_t b = a + 1; b < towns.size(); ++b) {
-            sum += x[Idx(towns[a]) * Idx(n) + Idx(towns[b])];
-        }
-    }
-    return sum;
-}
-
 // Sets the limit of a comb and tells whether x breaks it.
 bool Broken(Comb& comb, const std::vector<double>& x, int n) {
     const auto k = static_cast<int>(comb.teeth.size());
     int limit = static_cast<int>(comb.handle.size()) - (k + 1) / 2;
-    double used = Inside(comb.handle, x, n);
-    for (const std::vector<int>& tooth : comb.teeth) {
-        limit += static_cast<int>(tooth.size()) - 1;
-        used += Inside(tooth, x, n);
-    }
+    for (const std::vector<int>& tooth : comb.teeth) limit += static_cast<int>(tooth.size()) - 1;
     comb.limit = limit;
+    double used = 0.0;
+    ForEachCountedRoad(comb, [&](int a, int b) { used += x[Idx(a) * Idx(n) + Idx(b)]; });
     return used > limit + kBroken;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <vector>
 
 namespace salesman::detail {
@@ -14,7 +16,22 @@ struct Comb {
     std::vector<int> handle;              // ascending
     std::vector<std::vector<int>> teeth;  // each ascending, ascending among themselves
     int limit = 0;
+
+    auto operator<=>(const Comb&) const = default;
 };
+
+// Calls f(a, b) for every road the comb counts: inside the handle, then inside each tooth (a
+// road in both comes twice).
+template <typename F>
+void ForEachCountedRoad(const Comb& comb, F f) {
+    auto inside = [&](const std::vector<int>& towns) {
+        for (std::size_t a = 0; a < towns.size(); ++a) {
+            for (std::size_t b = a + 1; b < towns.size(); ++b) f(towns[a], towns[b]);
+        }
+    };
+    inside(comb.handle);
+    for (const std::vector<int>& tooth : comb.teeth) inside(tooth);
+}
 
 // Blossoms that the fractional roads x (n * n, symmetric, each in [0, 1]) break: every handle is
 // a group of towns joined by roads with fractional x, its teeth the heaviest disjoint roads that

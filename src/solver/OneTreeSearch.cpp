@@ -479,19 +479,6 @@ private:
         return a < b ? Idx(a) * Idx(n_) + Idx(b) : Idx(b) * Idx(n_) + Idx(a);
     }
 
-    // Calls f(a, b) for every road the comb counts: inside the handle, inside each tooth (a road
-    // in both comes twice).
-    template <typename F>
-    static void ForEachCountedRoad(const Comb& comb, F f) {
-        auto inside = [&](const std::vector<int>& towns) {
-            for (std::size_t a = 0; a < towns.size(); ++a) {
-                for (std::size_t b = a + 1; b < towns.size(); ++b) f(towns[a], towns[b]);
-            }
-        };
-        inside(comb.handle);
-        for (const std::vector<int>& tooth : comb.teeth) inside(tooth);
-    }
-
     // Lists for every road the cuts that count it, and the roads still in play that some cut
     // counts.
     void ListCutsOfRoads() {
@@ -558,18 +545,9 @@ private:
         }
     }
 
-    static std::vector<int> KeyOf(const Comb& comb) {
-        std::vector<int> key = comb.handle;
-        for (const std::vector<int>& tooth : comb.teeth) {
-            key.push_back(-1);
-            key.insert(key.end(), tooth.begin(), tooth.end());
-        }
-        return key;
-    }
-
     // Takes a comb into the bound with multiplier zero, unless it is known already.
-    void AddCut(Comb comb, std::set<std::vector<int>>& known, std::vector<double>& pi) {
-        if (!known.insert(KeyOf(comb)).second) return;
+    void AddCut(Comb comb, std::set<Comb>& known, std::vector<double>& pi) {
+        if (!known.insert(comb).second) return;
         cuts_.push_back(std::move(comb));
         multipliers_.push_back(0.0);
         if (cutsOfRoad_.empty()) cutsOfRoad_.resize(Idx(n_) * Idx(n_));
@@ -623,7 +601,7 @@ private:
                      double bound) {
         constexpr int kWindow = 50;  // 1-trees averaged for each search for combs
         std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
-        std::set<std::vector<int>> known;
+        std::set<Comb> known;
         pi.resize(Idx(n_) + cuts_.size(), 0.0);
         std::vector<double> bestPi = pi;
         double best = bound;
