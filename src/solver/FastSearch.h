@@ -18,14 +18,25 @@ enum class SearchMethod {
     kTwinTowns,       // 1-tree bound on the table with a twin for every town
 };
 
+// The stages of one search, in the order they come; a search may skip some (a small table goes
+// straight to its answer), never go back.
+enum class SearchStage {
+    kFirstRoundTrip,  // looking for a good round trip to start from
+    kRootBound,       // raising the lower bound before branching
+    kBranching,       // branching: proving no round trip is shorter than the best one
+    kFirstInOrder,    // the shortest total is proven; finding the first such round trip in order
+};
+
 // What the search knows at one moment, handed to SearchControl::onProgress.
 struct SearchProgress {
+    SearchStage stage = SearchStage::kFirstRoundTrip;
     bool found = false;          // a round trip is known
     std::int64_t bestTotal = 0;  // its total
     std::vector<int> bestTowns;  // its towns, 1..n
     bool boundKnown = false;     // no round trip is shorter than lowerBound
     std::int64_t lowerBound = 0;
-    std::uint64_t nodes = 0;  // work done: search nodes or subset states examined
+    std::uint64_t nodes = 0;      // work done: search nodes or subset states examined
+    std::uint64_t openNodes = 0;  // nodes waiting to be examined
     double seconds = 0.0;
 };
 
