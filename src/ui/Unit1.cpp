@@ -390,8 +390,17 @@ bool TForm1::event(QEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // The application quits on its own only when the session manager ends the session; our
     // own close makes it quit too, but only once the window has already decided to close.
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+    // Qt closes every window before it quits and gives the quit up when one of them refuses
+    // (the progress window of a running search does), so the quit is handed on from here and
+    // counts as the session's end only while it goes ahead.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit &&
+        !sessionEnding_) {
         sessionEnding_ = true;
+        const bool handled = watched->event(event);
+        if (!event->isAccepted()) {
+            sessionEnding_ = false;
+        }
+        return handled;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -4,11 +4,15 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
 
+#include "CalculationDialog.h"
 #include "CommandTestSupport.h"
 #include "DistanceGrid.h"
+#include "FastSearch.h"
 
 using salesman::ui::Answer;
 using salesman::ui::Modified;
@@ -256,6 +260,48 @@ private slots:
             QCOMPARE(form->TownCount, 5);
         }
         if (written) QCOMPARE(FileLines(dir.Path(QStringLiteral("saved.dzk"))).size(), 37);
+    }
+
+    // A quit that comes while a search runs is refused by the progress window, and Qt gives
+    // it up: the session goes on, so a later Exit must still ask about the unsaved table.
+    void refusedQuitKeepsTheSaveQuestion() {
+        WorkingDirectory dir;
+        BoxRecorder boxes;
+        salesman::ui::SetProgressDelay(std::chrono::milliseconds(0));
+        salesman::ui::SetSearchFunction(
+            [](const salesman::LegMatrix&, salesman::SearchControl& control) {
+                // Bounded, so that a stop that never comes fails the test instead of hanging.
+                for (int i = 0; i < 1000 && !control.stop->load(); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                salesman::RoundTrip trip;
+                trip.stopped = control.stop->load();
+                return trip;
+            });
+        const auto form = FiveTownWindow();
+        QVERIFY(form);
+        Modified = true;
+        bool refused = false;
+        OnNextModal([&](QWidget* modal) {
+            QVERIFY(qobject_cast<salesman::ui::CalculationDialog*>(modal) != nullptr);
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+            refused = !quit.isAccepted() && form->isVisible();
+        });
+        form->N11->trigger();
+        salesman::ui::SetSearchFunction({});
+        salesman::ui::SetProgressDelay(std::chrono::milliseconds(500));
+        QVERIFY(refused);
+        QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+        QCOMPARE(boxes.boxes[0].text, salesman::ui::StoppedWithoutRouteText());
+
+        boxes.boxes.clear();
+        boxes.answers = {Answer::Cancel};
+        form->N10->trigger();
+        QCOMPARE(boxes.Kinds(), QStringList{"confirm"});
+        QCOMPARE(boxes.boxes[0].text, kExitQuestion);
+        QVERIFY(form->isVisible());
+        QVERIFY(Modified);
     }
 
     // At log off the session manager makes the application quit: the window closes without
