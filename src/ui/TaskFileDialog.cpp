@@ -26,6 +26,8 @@ bool TaskFileDialog::Execute() {
     } else {
         QFileDialog dialog(owner_);
         dialog.setNameFilter(kFilter);
+        // The list of file types shows the description alone; its pattern is in it already.
+        dialog.setOption(QFileDialog::HideNameFilterDetails, true);
         dialog.setAcceptMode(mode_ == Mode::Save ? QFileDialog::AcceptSave
                                                  : QFileDialog::AcceptOpen);
         // Any name may be confirmed: a missing file is reported by the command that uses it.

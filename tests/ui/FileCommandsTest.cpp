@@ -1,6 +1,7 @@
 // Save and Open: the composed file name, the round trip with the fitted window, the error
 // boxes, and a table that stays as it was when a command fails or is cancelled.
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -221,12 +222,17 @@ private slots:
         });
         for (int run = 0; run < 2; ++run) {
             QStringList filters;
+            QStringList shownFilters;
             QString offered;
             QString startFolder;
             OnNextModal([&](QWidget* modal) {
                 auto* dialog = qobject_cast<QFileDialog*>(modal);
                 QVERIFY(dialog != nullptr);
                 filters = dialog->nameFilters();
+                // What the user reads in the list of file types.
+                auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types != nullptr);
+                for (int i = 0; i < types->count(); ++i) shownFilters << types->itemText(i);
                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 QVERIFY(name != nullptr);
                 offered = name->text();
@@ -242,6 +248,7 @@ private slots:
             form->N7->trigger();
             watchdog.stop();
             QCOMPARE(filters, QStringList{TaskFileDialog::kFilter});
+            QCOMPARE(shownFilters, QStringList{QStringLiteral("Данные к задаче [*.dzk]")});
             QCOMPARE(offered, run == 0 ? QString() : QStringLiteral("data.dzk"));
             // Not the folder Qt remembers from another run: the working directory.
             QCOMPARE(startFolder, QDir::currentPath());
