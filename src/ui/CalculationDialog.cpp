@@ -19,7 +19,7 @@ namespace salesman::ui {
 namespace {
 
 std::chrono::milliseconds& ProgressDelay() {
-    static std::chrono::milliseconds delay{500};
+    static std::chrono::milliseconds delay{kDefaultProgressDelay};
     return delay;
 }
 

@@ -80,6 +80,7 @@ QString StoppedWithoutRouteText();
 
 // Test hooks. How long the search may run before the window shows (about half a second);
 // and the search that runs (an empty function: FindShortestRoundTrip).
+inline constexpr std::chrono::milliseconds kDefaultProgressDelay{500};
 void SetProgressDelay(std::chrono::milliseconds delay);
 using SearchFunction = std::function<RoundTrip(const LegMatrix&, SearchControl&)>;
 void SetSearchFunction(SearchFunction search);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include "EditingRules.h"
 
@@ -20,6 +21,37 @@ constexpr char32_t kDeleteChar = 127;
 // A cell without the grid lines that follow it on the right and below.
 QRect InnerCellRect(const QRect& cell) {
     return cell.adjusted(0, 0, -DistanceGrid::kGridLineWidth, -DistanceGrid::kGridLineWidth);
+}
+
+// The widest name a fresh table can hold: digits are equally wide in the usual faces.
+const char* const kWidestDefaultName = "Город №1000";
+
+// The widest text that fits a cell with the style's margins either side of it.
+int CellTextWidth(const QWidget& grid) {
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return DistanceGrid::kCellWidth - 2 * margin;
+}
+
+// The given font if the widest default name fits in it; else a narrower face of it, and
+// only when even the narrowest is too wide a slightly smaller size, never below 7 points.
+QFont FittingCellFont(QFont font, int width) {
+    const QString widest = QString::fromUtf8(kWidestDefaultName);
+    const auto fits = [&](const QFont& f) {
+        return QFontMetrics(f).horizontalAdvance(widest) <= width;
+    };
+    if (fits(font)) {
+        return font;
+    }
+    for (const int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+        font.setStretch(stretch);
+        if (fits(font)) {
+            return font;
+        }
+    }
+    while (!fits(font) && font.pointSizeF() > 7.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    return font;
 }
 
 }  // namespace
@@ -85,6 +117,9 @@ void CellEditorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                const QModelIndex& index) const {
     QStyleOptionViewItem cell(option);
     cell.rect = InnerCellRect(option.rect);
+    cell.font = grid_.CellFont();
+    cell.fontMetrics = QFontMetrics(cell.font);
+    cell.textElideMode = Qt::ElideRight;
     QStyledItemDelegate::paint(painter, cell, index);
     const QColor lineColor = option.palette.color(QPalette::Mid);
     const int w = DistanceGrid::kGridLineWidth;
@@ -166,7 +201,7 @@ DistanceGrid::DistanceGrid(QWidget* parent)
     // The editor is opened here, by the rules of the grid, never by Qt's triggers.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
     setWordWrap(false);
     // Input goes through key events, so that the key filter sees each character.
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -210,6 +245,15 @@ void DistanceGrid::HideEditor() {
     }
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+const QFont& DistanceGrid::CellFont() const {
+    if (!cellFontKnown_ || cellFontFor_ != font()) {
+        cellFontFor_ = font();
+        cellFont_ = FittingCellFont(font(), CellTextWidth(*this));
+        cellFontKnown_ = true;
+    }
+    return cellFont_;
 }
 
 void DistanceGrid::SelectCell(int col, int row) {

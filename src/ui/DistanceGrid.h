@@ -97,6 +97,11 @@ public:
     // Typing never searches for a cell.
     void keyboardSearch(const QString& search) override;
 
+    // The font the cells are drawn in: the grid's own, narrowed where a wide face stands in
+    // for the designed one, so that the longest default name ("Город №1000") fits its cell.
+    // Texts that still do not fit end with "…" and show whole in their tooltips.
+    [[nodiscard]] const QFont& CellFont() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -112,6 +117,9 @@ private:
 
     DistanceTable table_;
     std::unique_ptr<DistanceTableModel> model_;
+    mutable QFont cellFont_;
+    mutable QFont cellFontFor_;
+    mutable bool cellFontKnown_ = false;
     CellEditorDelegate* delegate_;
 };
 

@@ -21,10 +21,15 @@ int DistanceTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant DistanceTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) ||
-        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) {
         return {};
     }
-    return QString::fromStdString(table_.Cell(index.column(), index.row()));
+    const std::string& text = table_.Cell(index.column(), index.row());
+    // A cell cut short on screen shows its whole text in its tooltip; an empty one shows none.
+    if (role == Qt::ToolTipRole && text.empty()) {
+        return {};
+    }
+    return QString::fromStdString(text);
 }
 
 Qt::ItemFlags DistanceTableModel::flags(const QModelIndex& index) const {

@@ -34,6 +34,19 @@ bool Modified = false;
 int SelCol = 0;
 int SelRow = 0;
 TForm1* Form1 = nullptr;
+
+void ResetProgramState() {
+    Modified = false;
+    SelCol = 0;
+    SelRow = 0;
+    Form1 = nullptr;
+    Form2 = nullptr;
+    ::Form3 = nullptr;
+    SetMessageInterceptor({});
+    TaskFileDialog::ClearAnswers();
+    SetSearchFunction({});
+    SetProgressDelay(kDefaultProgressDelay);
+}
 }  // namespace salesman::ui
 
 using salesman::ui::Modified;

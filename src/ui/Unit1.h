@@ -121,4 +121,10 @@ extern int SelCol;
 extern int SelRow;
 // The main window while it exists.
 extern TForm1* Form1;
+
+// Puts every piece of program-wide state back as it is when the program starts: no unsaved
+// changes, the corner cell selected, no window references, the real boxes, file dialogs and
+// route search. The program itself starts that way; tests call it before each case so that
+// none depends on what an earlier one left behind.
+void ResetProgramState();
 }  // namespace salesman::ui
