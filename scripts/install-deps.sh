@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libqt6svg6
   fonts-dejavu-core
+  # Window tests that need a window manager run under these (tests/ui/with-window-manager.sh).
+  xvfb openbox
 )
 if [[ "${1:-}" == "--with-screen" ]]; then
   packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6)

@@ -1,8 +1,12 @@
 #include "MessageBoxes.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,11 +23,59 @@ MessageInterceptor& Interceptor() {
     return interceptor;
 }
 
+// Room in a title bar beside the caption: the window menu and up to three buttons at the
+// usual 16 to 22 pixels each, and the gaps around them.
+constexpr int kTitleBarButtonsWidth = 4 * 22 + 2 * 8;
+
+// The width a box needs to show its whole caption: title bars draw it bold, in a size near
+// the one Qt gives its own title bars.
+int CaptionWidth(const QString& caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + kTitleBarButtonsWidth;
+}
+
+// Lays the box out for its caption and, without an icon, for its text alone.
+void FitBox(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (grid == nullptr || label == nullptr) {
+        return;
+    }
+    if (box.icon() == QMessageBox::NoIcon) {
+        // Qt keeps an indent where the icon would stand, which pushes the text to the right:
+        // the text takes the whole width instead, its block in the middle of a box widened
+        // for its caption (its lines keep their own alignment).
+        int labelRow = 0;
+        int labelColumn = 0;
+        int span = 0;
+        grid->getItemPosition(grid->indexOf(label), &labelRow, &labelColumn, &span, &span);
+        for (int i = grid->count() - 1; i >= 0; --i) {
+            int row = 0;
+            int column = 0;
+            grid->getItemPosition(i, &row, &column, &span, &span);
+            if (grid->itemAt(i)->spacerItem() != nullptr && column < labelColumn) {
+                delete grid->takeAt(i);
+            }
+        }
+        grid->removeWidget(label);
+        grid->addWidget(label, labelRow, 0, 1, grid->columnCount(), Qt::AlignHCenter);
+    }
+    // QMessageBox fixes its size from its layout's minimum when it is shown: a row as wide
+    // as the caption needs raises that minimum.
+    const QMargins margins = grid->contentsMargins();
+    grid->addItem(
+        new QSpacerItem(CaptionWidth(box.windowTitle()) - margins.left() - margins.right(), 0,
+                        QSizePolicy::Fixed, QSizePolicy::Fixed),
+        grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // Boxes have no parent, so Qt centres them on the screen and makes them application modal.
 void ShowOkBox(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    FitBox(box);
     box.exec();
 }
 
@@ -78,6 +130,7 @@ Answer AskConfirmation(const QString& question) {
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(yes);
+    FitBox(box);
     // The escape button is also what closing the box by its frame reports.
     box.setEscapeButton(cancel);
     box.exec();

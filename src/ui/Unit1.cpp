@@ -423,7 +423,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
-    salesman::ui::PlaceWindow(*this, kOuterGeometry);
+    salesman::ui::PlaceShownWindow(*this, kOuterGeometry);
     FormShow();
 }
 

@@ -169,6 +169,6 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        salesman::ui::PlaceWindow(*this, kOuterGeometry);
+        salesman::ui::PlaceShownWindow(*this, kOuterGeometry);
     }
 }

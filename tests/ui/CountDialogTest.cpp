@@ -8,6 +8,7 @@
 #include "ModalDriver.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowManager.h"
 
 namespace {
 
@@ -43,12 +44,12 @@ class CountDialogTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        form_ = MakeMainWindow(QStringLiteral("3"));
-        QCOMPARE(form_->TownCount, 3);
-    }
+    void initTestCase() { WAIT_FOR_WINDOW_MANAGER(); }
 
     void init() {
+        salesman::ui::ResetProgramState();
+        form_ = MakeMainWindow(QStringLiteral("3"));
+        QCOMPARE(form_->TownCount, 3);
         messages_.clear();
         salesman::ui::SetMessageInterceptor([this](const QString& kind, const QString& text) {
             messages_ << kind + QLatin1Char(':') + text;
@@ -56,9 +57,10 @@ private slots:
         });
     }
 
-    void cleanup() { salesman::ui::SetMessageInterceptor({}); }
-
-    void cleanupTestCase() { form_.reset(); }
+    void cleanup() {
+        salesman::ui::SetMessageInterceptor({});
+        form_.reset();
+    }
 
     void settings() {
         RunDialog([](TForm2& dialog) {

@@ -13,6 +13,7 @@
 #include "ModalDriver.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowManager.h"
 
 using salesman::ui::Modified;
 
@@ -30,7 +31,13 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { salesman::ui::Modified = true; }
+    void initTestCase() { WAIT_FOR_WINDOW_MANAGER(); }
+
+    // Start-up must clear what an earlier session left set.
+    void init() {
+        salesman::ui::ResetProgramState();
+        salesman::ui::Modified = true;
+    }
 
     void windowSettings() {
         const auto form = MakeMainWindow(QStringLiteral("3"));

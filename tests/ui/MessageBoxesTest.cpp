@@ -1,16 +1,21 @@
 // The three boxes shown for real and read back, the full-stop rule and the command guard.
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "MessageBoxes.h"
 #include "ModalDriver.h"
+#include "Unit1.h"
+#include "WindowManager.h"
 
 using salesman::ui::Answer;
 
@@ -29,6 +34,8 @@ class MessageBoxesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { WAIT_FOR_WINDOW_MANAGER(); }
+    void init() { salesman::ui::ResetProgramState(); }
     void cleanup() { salesman::ui::SetMessageInterceptor({}); }
 
     void fullStop_data() {
@@ -115,6 +122,59 @@ private slots:
             salesman::ui::ShowPlainMessage(QStringLiteral("Сбой"));
         }
         QVERIFY(seen);
+    }
+
+    void captionFits_data() {
+        QTest::addColumn<int>("kind");  // 0 plain, 1 error, 2 confirmation
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain, short") << 0 << "File not found.";
+        QTest::newRow("plain, a small result") << 0 << "Город №1\r\nГород №2\r\n__________\r\n2";
+        QTest::newRow("error, short") << 1 << "Ошибка";
+        QTest::newRow("confirmation") << 2 << "Хотели бы Вы сохранить данные ?";
+    }
+
+    // A box with a short text is still wide enough for its whole caption beside the title
+    // bar's buttons, and the text of a box without an icon stands in its middle.
+    void captionFits() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        // Title bars draw their captions bold (openbox: sans, 8 points, bold) beside a window
+        // menu button and up to three buttons of about 16 pixels each.
+        QFont titleFont(QStringLiteral("Sans"));
+        titleFont.setPointSize(8);
+        titleFont.setBold(true);
+        int frameWidth = 0;
+        int need = 0;
+        int offCentre = 0;
+        OnNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            frameWidth = box->frameGeometry().width();
+            need = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 4 * 16;
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label != nullptr);
+            if (box->icon() == QMessageBox::NoIcon) {
+                offCentre = std::abs(label->geometry().center().x() - box->rect().center().x());
+            }
+            box->close();
+        });
+        switch (kind) {
+            case 0:
+                salesman::ui::ShowPlainMessage(text);
+                break;
+            case 1:
+                salesman::ui::ShowErrorMessage(text);
+                break;
+            default:
+                static_cast<void>(salesman::ui::AskConfirmation(text));
+        }
+        QVERIFY2(
+            frameWidth >= need,
+            qPrintable(
+                QStringLiteral("%1 pixels for a caption that needs %2").arg(frameWidth).arg(need)));
+        QVERIFY2(offCentre <= 2,
+                 qPrintable(QStringLiteral("text %1 pixels off the middle").arg(offCentre)));
     }
 
     // A result for hundreds of towns stays within the screen, scrolls, and keeps every line.
