@@ -15,7 +15,10 @@ class QToolButton;
 namespace salesman::ui {
 class DistanceGrid;
 
-// What the close handler decides: stay open (caNone), or let the window close.
+// What the close handler FormClose decides about a close of the main window. It is called
+// with caHide; caNone keeps the window open (the close is refused), while caHide and caFree
+// both let it close, which ends the program since it is the main window. (caHide would hide
+// a secondary window and caFree destroy it; for this window they mean the same.)
 enum class TCloseAction { caNone, caHide, caFree };
 }  // namespace salesman::ui
 
@@ -32,6 +35,30 @@ public:
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 
+    // The menus, their items and the toolbar buttons keep the names of the window's design.
+    // Every command is one QAction: its menu item and its toolbar button run the same handler.
+    //
+    //   Menu / item        Caption                          Shortcut  Handler   Button
+    //   N1  menu           "  Файл  "
+    //     N4               "Новый расчет..."                Ctrl+N    N4Click   ToolButton1
+    //     N5               separator
+    //     N6               "Открыть файл с данными..."      Ctrl+O    N6Click   ToolButton2
+    //     N7               "Сохранить данные в файл..."     Ctrl+S    N7Click   ToolButton3
+    //     N9               separator
+    //     N10              "Выход"                          Ctrl+Q    N10Click  ToolButton13
+    //   N8  menu           "  Действие  "
+    //     N11              "Расчитать"                      F5        N11Click  ToolButton5
+    //   N2  menu           "  Опции  "
+    //     N12              "Редактировать названия городов"           (none: a check mark)
+    //     N13              "Симметричная таблица  (AB=BA)"            N13Click
+    //   N3  menu           "  Справка  "
+    //     N14              "Как пользоваться ?.."           F1        N14Click  ToolButton9
+    //     N15              separator
+    //     N16              "О программе..."                 Ctrl+F1   N16Click  ToolButton11
+    //
+    // Toolbar, left to right: ToolButton1, 2, 3, separator ToolButton4, ToolButton5, the
+    // separators ToolButton6, ToolButton8, ToolButton7, then ToolButton9, separator
+    // ToolButton10, ToolButton11, separator ToolButton12, ToolButton13.
     QMenuBar* MainMenu1;
     QMenu* N1;
     QMenu* N2;

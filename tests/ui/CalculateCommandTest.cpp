@@ -79,6 +79,8 @@ class CalculateCommandTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { salesman::ui::ResetProgramState(); }
+
     void results_data() {
         QTest::addColumn<int>("n");
         QTest::addColumn<std::vector<Road>>("roads");
@@ -242,22 +244,32 @@ private slots:
         QCOMPARE(boxes.boxes[0].text, message);
     }
 
-    // The real search, told to stop as soon as it has a round trip: the box shows a round
-    // trip through every town once with its true total, and the note when it was stopped.
+    void realSearchStopped_data() {
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("stopped at its first round trip") << false;
+        QTest::newRow("stopped before it begins") << true;
+    }
+
+    // The real search, told to stop: the box says exactly what the search returned. With the
+    // note when it was stopped and a round trip through every town once with its true total
+    // when it had one; the not-found text when it had none.
     void realSearchStopped() {
+        QFETCH(bool, stopFirst);
         BoxRecorder boxes;
         SearchHooks hooks;
-        salesman::ui::SetSearchFunction(
-            [](const salesman::LegMatrix& legs, salesman::SearchControl& control) {
-                std::atomic<bool> stopNow{false};
-                salesman::SearchControl mine;
-                mine.stop = &stopNow;
-                mine.onProgress = [&](const salesman::SearchProgress& progress) {
-                    control.onProgress(progress);
-                    if (progress.found) stopNow = true;
-                };
-                return salesman::FindShortestRoundTrip(legs, mine);
-            });
+        salesman::RoundTrip returned;
+        salesman::ui::SetSearchFunction([&returned, stopFirst](const salesman::LegMatrix& legs,
+                                                               salesman::SearchControl& control) {
+            std::atomic<bool> stopNow{stopFirst};
+            salesman::SearchControl mine;
+            mine.stop = &stopNow;
+            mine.onProgress = [&](const salesman::SearchProgress& progress) {
+                control.onProgress(progress);
+                if (progress.found) stopNow = true;
+            };
+            returned = salesman::FindShortestRoundTrip(legs, mine);
+            return returned;
+        });
         const int n = 40;
         const auto form = MakeMainWindow(QString::number(n));
         salesman::DistanceTable& table = form->DataGrid->Table();
@@ -270,19 +282,29 @@ private slots:
         }
         form->N11->trigger();
         QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+        // A flag that is set before the search begins is seen.
+        if (stopFirst) QVERIFY(returned.stopped);
+        if (returned.stopped && !returned.found) {
+            QCOMPARE(boxes.boxes[0].text, salesman::ui::StoppedWithoutRouteText());
+            return;
+        }
+        QVERIFY(returned.found);
         QStringList lines = boxes.boxes[0].text.split(QStringLiteral("\r\n"));
-        if (lines.first() == salesman::ui::StoppedWithRouteNote()) {
+        QCOMPARE(lines.first() == salesman::ui::StoppedWithRouteNote(), returned.stopped);
+        if (returned.stopped) {
             QCOMPARE(lines[1], QString());
             lines.remove(0, 2);
         }
         QCOMPARE(lines.size(), n + 2);
         const qint64 total = lines.takeLast().toLongLong();
+        QCOMPARE(total, returned.total);
         QCOMPARE(lines.takeLast(), QStringLiteral("__________"));
         std::vector<int> towns;
         for (const QString& name : lines) {
             QVERIFY(name.startsWith(QStringLiteral("Город №")));
             towns.push_back(name.mid(7).toInt());
         }
+        QCOMPARE(towns, returned.towns);
         std::vector<int> sorted = towns;
         std::sort(sorted.begin(), sorted.end());
         for (int k = 0; k < n; ++k) QCOMPARE(sorted[static_cast<std::size_t>(k)], k + 1);

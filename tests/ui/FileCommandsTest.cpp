@@ -79,6 +79,8 @@ class FileCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { salesman::ui::ResetProgramState(); }
+
     void saveAppendsExtension_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");

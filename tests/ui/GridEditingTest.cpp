@@ -63,6 +63,7 @@ class GridEditingTest : public QObject {
 
 private slots:
     void init() {
+        salesman::ui::ResetProgramState();
         form_ = MakeMainWindow(QStringLiteral("4"));
         grid_ = form_->DataGrid;
         form_->show();

@@ -27,6 +27,8 @@ class LargeTableTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { salesman::ui::ResetProgramState(); }
+
     void gridAsksOnlyForVisibleCells() {
         const auto form = MakeMainWindow(QStringLiteral("1000"));
         form->show();

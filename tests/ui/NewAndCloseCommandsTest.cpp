@@ -60,6 +60,8 @@ class NewAndCloseCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { salesman::ui::ResetProgramState(); }
+
     void newCalculation_data() {
         QTest::addColumn<bool>("modified");
         QTest::addColumn<Answer>("answer");

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "MessageBoxes.h"
+#include "Unit1.h"
 #include "Unit3.h"
 
 using salesman::ui::Answer;
@@ -98,6 +99,7 @@ private:
 };
 
 void Unit3Test::init() {
+    salesman::ui::ResetProgramState();
     previousFolder_ = QDir::currentPath();
     folder_ = std::make_unique<QTemporaryDir>();
     QVERIFY(folder_->isValid());
