@@ -17,6 +17,7 @@
 
 class QCloseEvent;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 
@@ -28,24 +29,34 @@ struct SearchRun {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
+    SearchStage stage = SearchStage::kFirstRoundTrip;
     bool found = false;
     std::int64_t bestTotal = 0;
     bool boundKnown = false;
     std::int64_t lowerBound = 0;
+    std::uint64_t openNodes = 0;
     std::atomic<bool> stop{false};
+    // When the search began: the window shows the time spent from here.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
-// The small window shown while a long search runs: the best total found so far, the proven
-// lower bound, and "Прервать", which asks the search to stop. It closes itself when the
-// search has ended; Esc and the close box ask for a stop as the button does.
+// The small window shown while a long search runs, so that the user can judge how far it has
+// come and whether it is worth waiting: the stage of the search, the best total found so far,
+// the proven lower bound, a bar of how close the two are (full when they meet) with the gap
+// in percent, the time spent, and "Прервать", which asks the search to stop. It closes
+// itself as soon as the search has ended; Esc and the close box ask for a stop as the
+// button does.
 class CalculationDialog : public QDialog {
     Q_OBJECT
 
 public:
     CalculationDialog(QWidget* owner, SearchRun& run);
 
+    QLabel* StageLabel;
     QLabel* BestLabel;
     QLabel* BoundLabel;
+    QProgressBar* GapBar;
+    QLabel* TimeLabel;
     QPushButton* StopButton;
 
     // Shows the latest figures; closes the window once the search has ended.
@@ -60,6 +71,20 @@ private:
     SearchRun& run_;
     QTimer* timer_;
 };
+
+// The texts and the bar of the progress window for one report of the search.
+struct ProgressFigures {
+    QString stage;
+    QString best;
+    QString bound;
+    int gapPermille = 0;  // how far the bound has come towards the best total: 0..1000
+    QString gap;
+};
+[[nodiscard]] ProgressFigures DescribeProgress(SearchStage stage, bool found,
+                                               std::int64_t bestTotal, bool boundKnown,
+                                               std::int64_t lowerBound, std::uint64_t openNodes);
+// The time spent as the window shows it: "0:07", "12:30", "1:02:03".
+[[nodiscard]] QString ElapsedText(std::chrono::steady_clock::duration elapsed);
 
 // Runs the shortest round trip search for legs on a worker thread while this thread waits:
 // a search that ends within the delay shows nothing, a longer one shows CalculationDialog

@@ -2,6 +2,7 @@
 // of a long search and its stop button; and the wiring of Help and About.
 #include <QAction>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -242,6 +243,209 @@ private slots:
         QVERIFY(bound.contains(QLatin1String("40")));
         QCOMPARE(boxes.Kinds(), QStringList{"plain"});
         QCOMPARE(boxes.boxes[0].text, message);
+    }
+
+    void progressFigures_data() {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<qint64>("best");
+        QTest::addColumn<bool>("boundKnown");
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<QString>("stageText");
+        QTest::addColumn<QString>("bestText");
+        QTest::addColumn<QString>("boundText");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<QString>("gapText");
+        using salesman::SearchStage;
+        const QString noBest = QStringLiteral("Маршрут пока не найден");
+        const QString noBound = QStringLiteral("Нижняя граница длины пока не известна");
+        const QString noGap = QStringLiteral("Разрыв пока не известен");
+        QTest::newRow("nothing known yet")
+            << int(SearchStage::kFirstRoundTrip) << false << qint64(0) << false << qint64(0)
+            << "Этап: поиск первого маршрута" << noBest << noBound << 0 << noGap;
+        QTest::newRow("a round trip, no bound")
+            << int(SearchStage::kRootBound) << true << qint64(200) << false << qint64(0)
+            << "Этап: оценка длины снизу"
+            << "Лучший найденный маршрут: 200" << noBound << 0 << noGap;
+        QTest::newRow("a bound, no round trip")
+            << int(SearchStage::kRootBound) << false << qint64(0) << true << qint64(150)
+            << "Этап: оценка длины снизу" << noBest << "Ни один маршрут не короче, чем: 150" << 0
+            << noGap;
+        QTest::newRow("branching, a quarter apart")
+            << int(SearchStage::kBranching) << true << qint64(200) << true << qint64(150)
+            << "Этап: перебор вариантов, ждут проверки: 12\u00A0345"
+            << "Лучший найденный маршрут: 200"
+            << "Ни один маршрут не короче, чем: 150" << 750 << "Разрыв 25,0 %";
+        QTest::newRow("nearly met: never full before they meet")
+            << int(SearchStage::kBranching) << true << qint64(1000000) << true << qint64(999999)
+            << "Этап: перебор вариантов, ждут проверки: 12\u00A0345"
+            << "Лучший найденный маршрут: 1000000"
+            << "Ни один маршрут не короче, чем: 999999" << 999 << "Разрыв меньше 0,1 %";
+        QTest::newRow("met: full")
+            << int(SearchStage::kFirstInOrder) << true << qint64(200) << true << qint64(200)
+            << "Этап: длина доказана, выбор первого из кратчайших"
+            << "Лучший найденный маршрут: 200"
+            << "Ни один маршрут не короче, чем: 200" << 1000 << "Разрыв 0 %: маршрут кратчайший";
+        QTest::newRow("a bound below zero counts as none of the way")
+            << int(SearchStage::kRootBound) << true << qint64(80) << true << qint64(-20)
+            << "Этап: оценка длины снизу"
+            << "Лучший найденный маршрут: 80"
+            << "Ни один маршрут не короче, чем: -20" << 0 << "Разрыв 125,0 %";
+        QTest::newRow("negative totals: the difference itself")
+            << int(SearchStage::kBranching) << true << qint64(-10) << true << qint64(-40)
+            << "Этап: перебор вариантов, ждут проверки: 12\u00A0345"
+            << "Лучший найденный маршрут: -10"
+            << "Ни один маршрут не короче, чем: -40" << 0 << "Разрыв 30";
+    }
+
+    // The progress window's texts and bar for one report, from nothing known to proven.
+    void progressFigures() {
+        QFETCH(int, stage);
+        QFETCH(bool, found);
+        QFETCH(qint64, best);
+        QFETCH(bool, boundKnown);
+        QFETCH(qint64, bound);
+        QFETCH(QString, stageText);
+        QFETCH(QString, bestText);
+        QFETCH(QString, boundText);
+        QFETCH(int, bar);
+        QFETCH(QString, gapText);
+        const salesman::ui::ProgressFigures figures = salesman::ui::DescribeProgress(
+            static_cast<salesman::SearchStage>(stage), found, best, boundKnown, bound, 12345);
+        QCOMPARE(figures.stage, stageText);
+        QCOMPARE(figures.best, bestText);
+        QCOMPARE(figures.bound, boundText);
+        QCOMPARE(figures.gapPermille, bar);
+        QCOMPARE(figures.gap, gapText);
+    }
+
+    void elapsedText_data() {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "0:00";
+        QTest::newRow("seconds") << 7 << "0:07";
+        QTest::newRow("minutes") << 750 << "12:30";
+        QTest::newRow("hours") << 3723 << "1:02:03";
+    }
+
+    void elapsedText() {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(salesman::ui::ElapsedText(std::chrono::seconds(seconds) +
+                                           std::chrono::milliseconds(999)),
+                 text);
+    }
+
+    // The window follows the search's reports as they come: stage, figures, bar and clock.
+    void progressWindowFollowsTheSearch() {
+        BoxRecorder boxes;
+        SearchHooks hooks;
+        salesman::ui::SetProgressDelay(std::chrono::milliseconds(0));
+        std::atomic<int> step{0};
+        salesman::ui::SetSearchFunction(
+            [&step](const salesman::LegMatrix&, salesman::SearchControl& control) {
+                int reported = -1;
+                for (int i = 0; i < 1000 && !control.stop->load(); ++i) {
+                    const int now = step.load();
+                    if (now != reported) {
+                        salesman::SearchProgress progress;
+                        progress.stage = now == 0 ? salesman::SearchStage::kFirstRoundTrip
+                                                  : salesman::SearchStage::kBranching;
+                        progress.found = now > 0;
+                        progress.bestTotal = 200;
+                        progress.boundKnown = now > 0;
+                        progress.lowerBound = 150;
+                        progress.openNodes = 37;
+                        control.onProgress(progress);
+                        reported = now;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                salesman::RoundTrip trip;
+                trip.stopped = control.stop->load();
+                return trip;
+            });
+        const auto form = WindowWithRoads(3, {});
+        QStringList first;
+        QStringList later;
+        int firstBar = -1;
+        int laterBar = -1;
+        QString clock;
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<salesman::ui::CalculationDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            QTRY_VERIFY(!dialog->StageLabel->text().isEmpty());
+            first << dialog->StageLabel->text() << dialog->BestLabel->text()
+                  << dialog->BoundLabel->text() << dialog->GapBar->text();
+            firstBar = dialog->GapBar->value();
+            step = 1;
+            QTRY_VERIFY(dialog->StageLabel->text().contains(QLatin1String("37")));
+            later << dialog->StageLabel->text() << dialog->BestLabel->text()
+                  << dialog->BoundLabel->text() << dialog->GapBar->text();
+            laterBar = dialog->GapBar->value();
+            clock = dialog->TimeLabel->text();
+            QTest::mouseClick(dialog->StopButton, Qt::LeftButton);
+        });
+        form->N11->trigger();
+        QCOMPARE(first,
+                 (QStringList{"Этап: поиск первого маршрута", "Маршрут пока не найден",
+                              "Нижняя граница длины пока не известна", "Разрыв пока не известен"}));
+        QCOMPARE(firstBar, 0);
+        QCOMPARE(later, (QStringList{"Этап: перебор вариантов, ждут проверки: 37",
+                                     "Лучший найденный маршрут: 200",
+                                     "Ни один маршрут не короче, чем: 150", "Разрыв 25,0 %"}));
+        QCOMPARE(laterBar, 750);
+        QVERIFY2(clock.startsWith(QStringLiteral("Время поиска: 0:0")), qPrintable(clock));
+        QCOMPARE(boxes.Kinds(), QStringList{"plain"});
+        QCOMPARE(boxes.boxes[0].text, salesman::ui::StoppedWithoutRouteText());
+    }
+
+    // "Прервать" reaches the search at once, and the window closes as soon as the search has
+    // ended: the result box follows the click within a tenth of a second (the window's own
+    // refresh tick is as long as that; a loaded machine gets twice the slack).
+    void stopAnsweredAtOnce() {
+        SearchHooks hooks;
+        salesman::ui::SetProgressDelay(std::chrono::milliseconds(0));
+        using Clock = std::chrono::steady_clock;
+        std::atomic<Clock::rep> seen{0};
+        salesman::ui::SetSearchFunction(
+            [&seen](const salesman::LegMatrix&, salesman::SearchControl& control) {
+                for (int i = 0; i < 10000 && !control.stop->load(); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                seen = Clock::now().time_since_epoch().count();
+                salesman::RoundTrip trip;
+                trip.stopped = control.stop->load();
+                return trip;
+            });
+        Clock::time_point clicked;
+        Clock::time_point boxShown;
+        bool stopSetByClick = false;
+        salesman::ui::SetMessageInterceptor([&](const QString&, const QString&) {
+            boxShown = Clock::now();
+            return salesman::ui::Answer::Cancel;
+        });
+        const auto form = WindowWithRoads(3, {});
+        OnNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<salesman::ui::CalculationDialog*>(modal);
+            QVERIFY(dialog != nullptr);
+            // Let the window run through a few of its own ticks first.
+            QTest::qWait(250);
+            clicked = Clock::now();
+            dialog->StopButtonClick();
+            stopSetByClick = !dialog->StopButton->isEnabled();
+        });
+        form->N11->trigger();
+        QVERIFY(stopSetByClick);
+        QVERIFY(boxShown > clicked);
+        const auto searchSaw = Clock::time_point(Clock::duration(seen.load())) - clicked;
+        const auto closed = boxShown - clicked;
+        QVERIFY2(searchSaw < std::chrono::milliseconds(50),
+                 qPrintable(QString::number(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(searchSaw).count())));
+        QVERIFY2(closed < std::chrono::milliseconds(200),
+                 qPrintable(QString::number(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(closed).count())));
     }
 
     void realSearchStopped_data() {
