@@ -11,7 +11,7 @@ packages=(
   xvfb openbox
 )
 if [[ "${1:-}" == "--with-screen" ]]; then
-  packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6)
+  packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6 openbox xdotool x11-utils)
 fi
 
 missing=()

@@ -1,46 +1,50 @@
 #!/bin/sh
-# Screenshots of the town count dialog and the main window under a virtual X server.
+# Screenshots of the start-up under a virtual X server with a window manager (openbox): the
+# town count dialog, the main window with a 1000-town table, and that table scrolled to its
+# last towns with the tooltip of a name. Writes count-dialog.png, main-window.png and
+# table-tooltip.png (whole-screen shots) and the windows' outer sizes to sizes.txt.
 # Usage: tools/screenshot.sh [program] [output folder]
-# Needs xvfb-run, ImageMagick's import and python3; the pictures are whole-screen shots.
+# Needs what tools/desktop.sh names (scripts/install-deps.sh --with-screen).
 set -eu
-program=${1:-build/bin/salesman}
+root=$(cd "$(dirname "$0")/.." && pwd)
+program=$(realpath "${1:-build/bin/salesman}")
 out=${2:-screenshots}
 mkdir -p "$out"
-program=$(realpath "$program")
 out=$(realpath "$out")
+: >"$out/sizes.txt"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-  set -eu
-  "$1" & pid=$!
-  sleep 3
-  import -window root "$2/count-dialog.png"
-  # Type 5 over the "3" and press Ok: the dialog stands at 445,193 with no frame around it.
-  python3 - <<PY
-import ctypes, time
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-t = ctypes.cdll.LoadLibrary("libXtst.so.6")
-x.XOpenDisplay.restype = ctypes.c_void_p
-d = ctypes.c_void_p(x.XOpenDisplay(None))
-def click(px, py):
-    t.XTestFakeMotionEvent(d, -1, px, py, 0)
-    t.XTestFakeButtonEvent(d, 1, 1, 0)
-    t.XTestFakeButtonEvent(d, 1, 0, 0)
-    x.XFlush(d); time.sleep(0.3)
-def key(name):
-    code = x.XKeysymToKeycode(d, x.XStringToKeysym(name.encode()))
-    t.XTestFakeKeyEvent(d, code, 1, 0)
-    t.XTestFakeKeyEvent(d, code, 0, 0)
-    x.XFlush(d); time.sleep(0.2)
-click(445 + 192 + 90, 193 + 44 + 10)
-key("End"); key("BackSpace"); key("5")
-click(445 + 192 + 50, 193 + 77 + 12)
-time.sleep(1)
-# Select a cell and type a length, to show an edited table with its mirror cell.
-click(296 + 2 * 66 + 33, 176 + 52 + 3 * 26 + 12)
-key("1"); key("2")
-PY
-  sleep 1
-  import -window root "$2/main-window.png"
-  kill "$pid"
-' sh "$program" "$out"
-echo "written: $out/count-dialog.png $out/main-window.png"
+. "$root/tools/desktop.sh"
+trap stop_desktop EXIT
+start_desktop
+
+"$program" &
+desktop_pids="$! $desktop_pids"
+
+dialog=$(find_window "Новый расчет")
+sleep 0.5
+# The count field has the focus: 1000 in place of the 3.
+xdotool key End BackSpace
+xdotool type --delay 40 "1000"
+sleep 0.3
+note_size "count dialog" "$dialog"
+shot count-dialog.png
+# Tab to Ok and press it (Enter presses no button in this dialog).
+xdotool key Tab space
+
+main=$(find_window "Задача коммивояжора")
+sleep 1
+note_size "main window" "$main"
+shot main-window.png
+
+# To the last row, first column: the names of the last towns; then rest the pointer on the
+# name five rows up from the bottom until its tooltip shows.
+xdotool key ctrl+End Home
+sleep 0.5
+set -- $(outer_geometry "$main" | tr ',x' '  ')
+xdotool mousemove $(($1 + 30)) $(($2 + $4 - 120))
+sleep 0.2
+xdotool mousemove $(($1 + 32)) $(($2 + $4 - 118))
+sleep 1.5
+shot table-tooltip.png
+
+echo "written: $out/count-dialog.png $out/main-window.png $out/table-tooltip.png $out/sizes.txt"
