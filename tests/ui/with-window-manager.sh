@@ -44,6 +44,11 @@ wpid=$!
 sleep 0.5
 kill -0 "$wpid" 2>/dev/null || { cat "$work/openbox.log"; skip "openbox did not start"; }
 
+# Under the sanitizers: what the X platform's libraries keep for the process is not a leak.
+here=$(cd "$(dirname "$0")" && pwd)
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan-desktop.supp"
+export LSAN_OPTIONS
+
 SALESMAN_WINDOW_MANAGER=openbox QT_QPA_PLATFORM=xcb "$@"
 rc=$?
 exit $rc
