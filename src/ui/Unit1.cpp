@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "EditingRules.h"
 #include "FastSearch.h"
 #include "FitMainWindow.h"
+#include "GivenTaskFile.h"
 #include "LegMatrixReader.h"
 #include "MessageBoxes.h"
 #include "QtWindowFrame.h"
@@ -78,7 +80,8 @@ std::int32_t PresentTownCount(const salesman::DistanceTable& table) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent, const QString& taskFile)
+    : QMainWindow(parent), startTaskFile_(taskFile) {
     salesman::ui::Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(salesman::ui::ApplicationTitle());
@@ -88,6 +91,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     // The toolbar's own menu (hide/show toolbars) has no place in this window.
     setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(true);
 
     BuildMenu();
     BuildToolBar();
@@ -291,6 +295,13 @@ void TForm1::RunTownCountDialog() {
 void TForm1::FormCreate() {
     Modified = false;
     Cancelled = false;
+    // A task file from the command line takes the count dialog's place; one that cannot be
+    // read has shown its error, and the start goes on as usual.
+    if (!startTaskFile_.isEmpty() &&
+        salesman::ui::ReadTaskFileAtStart(startTaskFile_, TownCount, DataGrid->Table())) {
+        fitOnShow_ = true;
+        return;
+    }
     RunTownCountDialog();
     salesman::BuildTable(DataGrid->Table(), TownCount);
 }
@@ -402,6 +413,11 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     }
     salesman::ui::PlaceWindow(*this, kOuterGeometry);
+    if (fitOnShow_) {
+        fitOnShow_ = false;
+        salesman::ui::QtWindowFrame frame(*this);
+        salesman::FitMainWindow(frame, TownCount);
+    }
     FormShow();
 }
 
@@ -424,4 +440,27 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     QCoreApplication::quit();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!salesman::ui::DroppedTaskFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString fileName = salesman::ui::DroppedTaskFile(event->mimeData());
+    if (fileName.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The file manager waits until the drop is answered: the questions and the file come
+    // after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, fileName] {
+            salesman::ui::RunGuarded(
+                [this, &fileName] { salesman::ui::OpenDroppedTaskFile(*this, fileName); });
+        },
+        Qt::QueuedConnection);
 }
