@@ -8,9 +8,14 @@ packages=(
   qt6-base-dev libgl-dev libqt6svg6
   fonts-dejavu-core
 )
-if [[ "${1:-}" == "--with-screen" ]]; then
-  packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-screen) packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6) ;;
+    # Building and checking the Debian package (scripts/test-package.sh).
+    --with-package) packages+=(dpkg-dev file desktop-file-utils appstream shared-mime-info) ;;
+    *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
