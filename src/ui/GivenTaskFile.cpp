@@ -1,5 +1,6 @@
 #include "GivenTaskFile.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -36,6 +37,11 @@ bool ReadTaskFileAtStart(const QString& fileName, std::int32_t& townCount, Dista
 }
 
 QString DroppedTaskFile(const QMimeData* data) {
+    // While a modal window is open (a dialog, a message box, a running search) the main
+    // window takes no input, dropped files included.
+    if (QApplication::activeModalWidget() != nullptr) {
+        return {};
+    }
     if (data == nullptr || !data->hasUrls()) {
         return {};
     }

@@ -20,7 +20,8 @@ namespace salesman::ui {
 // they were; the caller then starts as usual. True when the file was read.
 bool ReadTaskFileAtStart(const QString& fileName, std::int32_t& townCount, DistanceTable& table);
 
-// The task file a drag carries: one local file, or empty when the drag is anything else.
+// The task file a drag carries: one local file, or empty when the drag is anything else or
+// a modal window is open.
 QString DroppedTaskFile(const QMimeData* data);
 
 // Opens a dropped task file as Open does (table, TownCount, fitted window, Modified false).

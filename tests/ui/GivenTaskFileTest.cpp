@@ -1,5 +1,6 @@
 // Task files handed to the window from outside: named on the command line at start, dropped
 // onto the main window; and the command line itself.
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -241,20 +242,35 @@ private slots:
 
     void dragIsTakenOnlyForOneLocalFile_data() {
         QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<bool>("modalOpen");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("one file") << QList<QUrl>{QUrl::fromLocalFile("/tmp/a.dzk")} << true;
+        const QList<QUrl> one{QUrl::fromLocalFile("/tmp/a.dzk")};
+        QTest::newRow("one file") << one << false << true;
+        QTest::newRow("one file, a modal window open") << one << true << false;
         QTest::newRow("two files")
             << QList<QUrl>{QUrl::fromLocalFile("/tmp/a.dzk"), QUrl::fromLocalFile("/tmp/b.dzk")}
-            << false;
-        QTest::newRow("a web address") << QList<QUrl>{QUrl("https://example.org/a.dzk")} << false;
-        QTest::newRow("no address") << QList<QUrl>{} << false;
+            << false << false;
+        QTest::newRow("a web address")
+            << QList<QUrl>{QUrl("https://example.org/a.dzk")} << false << false;
+        QTest::newRow("no address") << QList<QUrl>{} << false << false;
     }
 
     void dragIsTakenOnlyForOneLocalFile() {
         QFETCH(QList<QUrl>, urls);
+        QFETCH(bool, modalOpen);
         QFETCH(bool, taken);
         BoxRecorder boxes;
         const auto form = MakeMainWindow(QStringLiteral("3"));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // A modal window of the program's own, as a dialog or a running search shows.
+        QDialog modal(form.get());
+        if (modalOpen) {
+            modal.setModal(true);
+            modal.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&modal));
+            QCOMPARE(QApplication::activeModalWidget(), &modal);
+        }
         QMimeData data;
         data.setUrls(urls);
         if (urls.isEmpty()) data.setText(QStringLiteral("3"));
