@@ -19,6 +19,31 @@ if(SALESMAN_BUILD_UI)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME salesman.svg)
   install(FILES ${desktop_dir}/application-x-salesman-task.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
+
+  # Menus that draw no SVG take the fixed sizes of the icon theme (48 x 48 at least).
+  add_executable(salesman-render-icon ${PROJECT_SOURCE_DIR}/tools/icon-renderer/RenderIcon.cpp)
+  target_link_libraries(salesman-render-icon PRIVATE Qt6::Gui salesman_warnings)
+  set(rendered_icons)
+  foreach(size 16 22 24 32 48 64 128 256)
+    set(app_png ${generated_dir}/icons/${size}x${size}/apps/salesman.png)
+    set(type_png ${generated_dir}/icons/${size}x${size}/mimetypes/application-x-salesman-task.png)
+    add_custom_command(OUTPUT ${app_png} ${type_png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${generated_dir}/icons/${size}x${size}/apps
+        ${generated_dir}/icons/${size}x${size}/mimetypes
+      # A build with the leak checker must not fail on what Qt keeps until exit.
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+        $<TARGET_FILE:salesman-render-icon> ${PROJECT_SOURCE_DIR}/resources/icons/app.svg
+        ${size} ${app_png}
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+        $<TARGET_FILE:salesman-render-icon> ${desktop_dir}/application-x-salesman-task.svg
+        ${size} ${type_png}
+      DEPENDS salesman-render-icon ${PROJECT_SOURCE_DIR}/resources/icons/app.svg
+        ${desktop_dir}/application-x-salesman-task.svg
+      COMMENT "Rendering the ${size}x${size} icons")
+    list(APPEND rendered_icons ${app_png} ${type_png})
+  endforeach()
+  add_custom_target(salesman_rendered_icons ALL DEPENDS ${rendered_icons})
+  install(DIRECTORY ${generated_dir}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   configure_file(${desktop_dir}/${SALESMAN_APP_ID}.metainfo.xml.in
     ${generated_dir}/${SALESMAN_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${generated_dir}/${SALESMAN_APP_ID}.metainfo.xml

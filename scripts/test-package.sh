@@ -51,7 +51,12 @@ mkdir -p "$tmp/mime/packages"
 cp "$root/usr/share/mime/packages/salesman.xml" "$tmp/mime/packages/"
 XDG_DATA_DIRS="$tmp" update-mime-database "$tmp/mime"
 grep -q '^[0-9]*:application/x-salesman-task:\*\.dzk$' "$tmp/mime/globs2" || fail "*.dzk not registered"
-[[ -f "$root/usr/share/icons/hicolor/scalable/apps/salesman.svg" ]] || fail "no menu icon"
+for icon in scalable/apps/salesman.svg 48x48/apps/salesman.png \
+  48x48/mimetypes/application-x-salesman-task.png; do
+  [[ -s "$root/usr/share/icons/hicolor/$icon" ]] || fail "no icon $icon"
+done
+file "$root/usr/share/icons/hicolor/48x48/apps/salesman.png" | grep -q 'PNG image data, 48 x 48' ||
+  fail "the 48 x 48 menu icon is not a 48 x 48 picture"
 [[ -f "$root/usr/share/icons/hicolor/scalable/mimetypes/application-x-salesman-task.svg" ]] ||
   fail "no task file icon"
 
