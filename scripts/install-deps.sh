@@ -10,9 +10,14 @@ packages=(
   # Window tests that need a window manager run under these (tests/ui/with-window-manager.sh).
   xvfb openbox
 )
-if [[ "${1:-}" == "--with-screen" ]]; then
-  packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6 openbox xdotool x11-utils)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-screen) packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6 openbox xdotool x11-utils) ;;
+    # Building and checking the Debian package (scripts/test-package.sh).
+    --with-package) packages+=(dpkg-dev file desktop-file-utils appstream shared-mime-info) ;;
+    *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

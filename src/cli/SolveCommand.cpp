@@ -36,6 +36,7 @@ constexpr std::string_view kUsage =
     "  --time-limit S  stop after S seconds and print the best round trip so far\n"
     "  --to-dzk OUT    write the table to the task file OUT instead of solving\n"
     "  --help          print this text\n"
+    "  --version       print the version\n"
     "Exit status: 0 a round trip was found, 2 none exists, 3 stopped by the time limit\n"
     "(not proven shortest), 1 an error.\n";
 

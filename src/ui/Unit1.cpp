@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QIcon>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "EditingRules.h"
 #include "FastSearch.h"
 #include "FitMainWindow.h"
+#include "GivenTaskFile.h"
 #include "LegMatrixReader.h"
 #include "MessageBoxes.h"
 #include "QtWindowFrame.h"
@@ -91,7 +93,8 @@ std::int32_t PresentTownCount(const salesman::DistanceTable& table) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent, const QString& taskFile)
+    : QMainWindow(parent), startTaskFile_(taskFile) {
     salesman::ui::Form1 = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(salesman::ui::ApplicationTitle());
@@ -101,6 +104,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setFont(font);
     // The toolbar's own menu (hide/show toolbars) has no place in this window.
     setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(true);
 
     BuildMenu();
     BuildToolBar();
@@ -304,6 +308,13 @@ void TForm1::RunTownCountDialog() {
 void TForm1::FormCreate() {
     Modified = false;
     Cancelled = false;
+    // A task file from the command line takes the count dialog's place; one that cannot be
+    // read has shown its error, and the start goes on as usual.
+    if (!startTaskFile_.isEmpty() &&
+        salesman::ui::ReadTaskFileAtStart(startTaskFile_, TownCount, DataGrid->Table())) {
+        fitOnShow_ = true;
+        return;
+    }
     RunTownCountDialog();
     salesman::BuildTable(DataGrid->Table(), TownCount);
 }
@@ -423,7 +434,17 @@ void TForm1::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
-    salesman::ui::PlaceShownWindow(*this, kOuterGeometry);
+    QRect outer = kOuterGeometry;
+    if (fitOnShow_) {
+        // A table given at start is fitted as Open fits it. The frame is not known yet, so
+        // the fitted outer size is placed again once the window manager has framed the window.
+        fitOnShow_ = false;
+        salesman::ui::PlaceWindow(*this, kOuterGeometry);
+        salesman::ui::QtWindowFrame frame(*this);
+        salesman::FitMainWindow(frame, TownCount);
+        outer = frameGeometry();
+    }
+    salesman::ui::PlaceShownWindow(*this, outer);
     FormShow();
 }
 
@@ -446,4 +467,27 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     QCoreApplication::quit();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!salesman::ui::DroppedTaskFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString fileName = salesman::ui::DroppedTaskFile(event->mimeData());
+    if (fileName.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // The file manager waits until the drop is answered: the questions and the file come
+    // after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, fileName] {
+            salesman::ui::RunGuarded(
+                [this, &fileName] { salesman::ui::OpenDroppedTaskFile(*this, fileName); });
+        },
+        Qt::QueuedConnection);
 }

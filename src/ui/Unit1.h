@@ -28,8 +28,9 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Builds the window, then runs FormCreate (which asks for the town count).
-    explicit TForm1(QWidget* parent = nullptr);
+    // Builds the window, then runs FormCreate (which asks for the town count, or opens
+    // taskFile when one is given).
+    explicit TForm1(QWidget* parent = nullptr, const QString& taskFile = {});
     ~TForm1() override;
 
     TForm1(const TForm1&) = delete;
@@ -123,6 +124,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenu();
@@ -137,6 +140,10 @@ private:
     // The application is quitting on its own (the session manager ends the session at log
     // off or shutdown): the window closes without asking about unsaved changes.
     bool sessionEnding_ = false;
+
+    // The task file named on the command line; once read, the window is fitted to it on show.
+    QString startTaskFile_;
+    bool fitOnShow_ = false;
 };
 
 // Program-wide state shared by the handlers.

@@ -1,6 +1,7 @@
 #include "Unit3.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFrame>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include "InstalledData.h"
 #include "MessageBoxes.h"
 #include "RichTextReader.h"
 
@@ -179,7 +182,7 @@ QString MissingHelpFileText() {
 }
 
 void ShowTextViewer(QWidget* owner, const QString& caption, Qt::Alignment alignment,
-                    const QString& fileName) {
+                    const QString& fileName, const QString& dataFolder) {
     auto viewer = std::make_unique<TForm3>(owner);
     Form3 = viewer.get();
     struct ClearReference {
@@ -188,24 +191,37 @@ void ShowTextViewer(QWidget* owner, const QString& caption, Qt::Alignment alignm
 
     viewer->setWindowTitle(caption);
     viewer->SetAlignment(alignment);
-    try {
-        viewer->LoadFromFile(fileName);
-    } catch (const EFOpenError&) {
-        viewer.reset();
-        Form3 = nullptr;
-        ShowPlainMessage(MissingHelpFileText());
-        return;
+    // The working directory's file comes first; without one there, the copy installed with
+    // the program.
+    QStringList places{fileName};
+    if (!dataFolder.isEmpty()) {
+        places << QDir(dataFolder).filePath(fileName);
+    }
+    for (qsizetype place = 0;; ++place) {
+        try {
+            viewer->LoadFromFile(places[place]);
+            break;
+        } catch (const EFOpenError&) {
+            if (place + 1 < places.size()) {
+                continue;
+            }
+            viewer.reset();
+            Form3 = nullptr;
+            ShowPlainMessage(MissingHelpFileText());
+            return;
+        }
     }
     viewer->exec();
 }
 
 void ShowHelp(QWidget* owner) {
     ShowTextViewer(owner, QStringLiteral("Как пользоваться ?"), Qt::AlignLeft,
-                   QStringLiteral("help"));
+                   QStringLiteral("help"), InstalledDataFolder());
 }
 
 void ShowAbout(QWidget* owner) {
-    ShowTextViewer(owner, QStringLiteral("О программе"), Qt::AlignHCenter, QStringLiteral("About"));
+    ShowTextViewer(owner, QStringLiteral("О программе"), Qt::AlignHCenter, QStringLiteral("About"),
+                   InstalledDataFolder());
 }
 
 }  // namespace salesman::ui

@@ -59,15 +59,18 @@ namespace salesman::ui {
 QString MissingHelpFileText();
 
 // Runs the Help or About command: a fresh viewer with the caption and alignment, filled from
-// the file, shown modally and destroyed on every path. A file that cannot be opened shows the
-// plain box with MissingHelpFileText() and no viewer; any other failure is thrown on to the
-// caller's guard.
+// the file, shown modally and destroyed on every path. The file is looked for in the working
+// directory, and when it cannot be opened there, in dataFolder (unless that is empty). A file
+// that cannot be opened in either shows the plain box with MissingHelpFileText() and no
+// viewer; any other failure is thrown on to the caller's guard.
 void ShowTextViewer(QWidget* owner, const QString& caption, Qt::Alignment alignment,
-                    const QString& fileName);
+                    const QString& fileName, const QString& dataFolder);
 
-// The Help command (F1): caption "Как пользоваться ?", lines to the left, the file "help".
+// The Help command (F1): caption "Как пользоваться ?", lines to the left, the file "help" of
+// the working directory, else of the program's installed data folder.
 void ShowHelp(QWidget* owner);
-// The About command (Ctrl+F1): caption "О программе", lines centred, the file "About".
+// The About command (Ctrl+F1): caption "О программе", lines centred, the file "About", found
+// as the help is.
 void ShowAbout(QWidget* owner);
 
 }  // namespace salesman::ui
