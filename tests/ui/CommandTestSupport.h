@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "DistanceGrid.h"
+#include "FitMainWindow.h"
 #include "MessageBoxes.h"
 #include "ModalDriver.h"
 #include "TaskFileDialog.h"
@@ -128,4 +132,29 @@ inline void WriteBytes(const QString& name, const QByteArray& bytes) {
 
 inline std::string Cell(const TForm1& form, int col, int row) {
     return form.DataGrid->Table().Cell(col, row);
+}
+
+// Where FitMainWindow puts a window that takes any size it is given.
+class FreeFrame : public salesman::MainWindowFrame {
+public:
+    explicit FreeFrame(QSize screen) : screen_(screen) {}
+    [[nodiscard]] int Width() const override { return rect.width(); }
+    [[nodiscard]] int Height() const override { return rect.height(); }
+    void SetWidth(int width) override { rect.setWidth(width); }
+    void SetHeight(int height) override { rect.setHeight(height); }
+    void SetLeft(int left) override { rect.moveLeft(left); }
+    void SetTop(int top) override { rect.moveTop(top); }
+    [[nodiscard]] int ScreenWidth() const override { return screen_.width(); }
+    [[nodiscard]] int ScreenHeight() const override { return screen_.height(); }
+    QRect rect;
+
+private:
+    QSize screen_;
+};
+
+// The outer frame Open gives the main window for a table of n towns on the primary screen.
+inline QRect FittedFrame(int n) {
+    FreeFrame frame(QGuiApplication::primaryScreen()->geometry().size());
+    salesman::FitMainWindow(frame, n);
+    return frame.rect;
 }

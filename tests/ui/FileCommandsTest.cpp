@@ -47,32 +47,6 @@ QStringList Snapshot(const TForm1& form) {
     return cells;
 }
 
-// Where FitMainWindow puts a window that takes any size it is given.
-class FreeFrame : public salesman::MainWindowFrame {
-public:
-    FreeFrame(int screenWidth, int screenHeight) : sw_(screenWidth), sh_(screenHeight) {}
-    [[nodiscard]] int Width() const override { return rect.width(); }
-    [[nodiscard]] int Height() const override { return rect.height(); }
-    void SetWidth(int width) override { rect.setWidth(width); }
-    void SetHeight(int height) override { rect.setHeight(height); }
-    void SetLeft(int left) override { rect.moveLeft(left); }
-    void SetTop(int top) override { rect.moveTop(top); }
-    [[nodiscard]] int ScreenWidth() const override { return sw_; }
-    [[nodiscard]] int ScreenHeight() const override { return sh_; }
-    QRect rect;
-
-private:
-    int sw_;
-    int sh_;
-};
-
-QRect FittedFrame(int n) {
-    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    FreeFrame frame(screen.width(), screen.height());
-    salesman::FitMainWindow(frame, n);
-    return frame.rect;
-}
-
 }  // namespace
 
 class FileCommandsTest : public QObject {

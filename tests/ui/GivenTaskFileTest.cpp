@@ -27,30 +27,6 @@ const QByteArray kThreeTowns =
     "3\r\nCorner\r\nA\r\nB\r\nC\r\nA\r\n0\r\n10\r\n15\r\nB\r\n12\r\n0\r\n20\r\nC\r\n\r\n20\r\n0\r"
     "\n";
 
-// Where FitMainWindow puts a window that takes any size it is given.
-class FreeFrame : public salesman::MainWindowFrame {
-public:
-    explicit FreeFrame(QSize screen) : screen_(screen) {}
-    [[nodiscard]] int Width() const override { return rect.width(); }
-    [[nodiscard]] int Height() const override { return rect.height(); }
-    void SetWidth(int width) override { rect.setWidth(width); }
-    void SetHeight(int height) override { rect.setHeight(height); }
-    void SetLeft(int left) override { rect.moveLeft(left); }
-    void SetTop(int top) override { rect.moveTop(top); }
-    [[nodiscard]] int ScreenWidth() const override { return screen_.width(); }
-    [[nodiscard]] int ScreenHeight() const override { return screen_.height(); }
-    QRect rect;
-
-private:
-    QSize screen_;
-};
-
-QRect FittedFrame(int n) {
-    FreeFrame frame(QGuiApplication::primaryScreen()->geometry().size());
-    salesman::FitMainWindow(frame, n);
-    return frame.rect;
-}
-
 // Notes, in order, the count dialogs that open while it lives, answering each with OK and
 // the count; every box the recorder sees goes into the same order.
 class StartWatcher {
