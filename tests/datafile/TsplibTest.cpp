@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "CliTestSupport.h"
 #include "FastSearch.h"
 
 namespace salesman {
 namespace {
 
-using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
+// The published TSPLIB instances: $TSPLIB_DIR, else the folder beside the project.
+std::string TsplibDir() {
+    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
+    return SALESMAN_TSPLIB_DIR;
+}
 
 #define REQUIRE_TSPLIB()                                                                   \
     if (!std::filesystem::exists(TsplibDir() + "/optima.csv")) {                           \
@@ -39,8 +42,7 @@ std::map<std::string, long long> Optima() {
 }
 
 TsplibInstance Parse(const std::string& text) {
-    std::istringstream in(text);
-    return ParseTsplib(in);
+    return ParseTsplib(text);
 }
 
 long long TourLength(const LegMatrix& legs, const std::vector<int>& tour) {
