@@ -8,9 +8,14 @@ packages=(
   qt6-base-dev libgl-dev libqt6svg6
   fonts-dejavu-core
 )
-if [[ "${1:-}" == "--with-screen" ]]; then
-  packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-screen) packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6) ;;
+    # The clang build, clang-tidy and the libFuzzer targets (scripts/test-clang.sh,
+    # scripts/test-fuzz.sh).
+    --with-clang) packages+=(clang clang-tidy libclang-rt-14-dev) ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

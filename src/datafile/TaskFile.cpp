@@ -36,7 +36,7 @@ constexpr std::string_view kTemporaryMarker = ".salesman-save-";
 constexpr std::string_view kTemporaryEnd = ".tmp";
 constexpr std::size_t kTemporaryDigits = 16;
 // A save writes its file within seconds; one this old was left by a save that was killed.
-constexpr std::time_t kStaleTemporarySeconds = 10 * 60;
+constexpr std::time_t kStaleTemporarySeconds = std::time_t{10} * 60;
 // Longest file name the file systems take.
 constexpr std::size_t kMaxFileNameBytes = 255;
 // Symbolic links followed before a name is taken as a loop.

@@ -40,7 +40,7 @@ protected:
 
     // Runs the save in a child process as another user; returns the failure message, or ""
     // when the save succeeded, or "no other user" when the test cannot change user.
-    std::string SaveFailureAs(uid_t uid, gid_t gid, const fs::path& path) {
+    static std::string SaveFailureAs(uid_t uid, gid_t gid, const fs::path& path) {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) return "pipe";
         const pid_t child = ::fork();
