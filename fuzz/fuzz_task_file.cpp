@@ -3,15 +3,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "DistanceTable.h"
+#include "IntegerText.h"
 #include "TaskFile.h"
 
 namespace {
@@ -20,6 +24,18 @@ namespace fs = std::filesystem;
 
 // Larger tables are read like any other but not written back, to keep each run short.
 constexpr std::int32_t kMaxWrittenTowns = 60;
+// A table of 1000 towns takes seconds to read under the sanitizers; the reader does the same
+// for 100 towns as for 1000, only a thousand times more often, so larger counts are left out.
+constexpr std::int32_t kMaxReadTowns = 100;
+
+// The count the file states, read the way the reader reads it, or nothing.
+std::optional<std::int32_t> StatedCount(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) <= 0x20) ++i;
+    std::size_t end = i;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) > 0x20) ++end;
+    return salesman::ParseInt32(bytes.substr(i, std::min<std::size_t>(end - i, 32)));
+}
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -51,6 +67,9 @@ bool SameCells(const salesman::DistanceTable& a, const salesman::DistanceTable& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto stated = StatedCount(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (stated && *stated > kMaxReadTowns && *stated <= 1000) return 0;
+
     // The bytes as a regular file without touching a disk.
     const int fd = ::memfd_create("task", MFD_CLOEXEC);
     if (fd < 0) std::abort();

@@ -31,6 +31,8 @@ if [[ ${#headers[@]} -gt 0 ]]; then
   filter="$(printf '%s|' "${headers[@]}" | sed 's/[.]/[.]/g; s/|$//')"
 fi
 echo "clang-tidy on ${#sources[@]} files changed since $(git rev-parse --short "$base")"
-# The code does not brace single statements, so that one check is left out.
-clang-tidy -p build-clang --quiet --checks=-readability-braces-around-statements \
+# Checks the code does not follow are left out: it does not brace single statements, and Qt's
+# slots can be neither static nor merged with the access specifier before them.
+clang-tidy -p build-clang --quiet \
+  --checks=-readability-braces-around-statements,-readability-convert-member-functions-to-static,-readability-redundant-access-specifiers \
   --warnings-as-errors='*' --header-filter="$filter" "${sources[@]}"
