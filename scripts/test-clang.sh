@@ -33,6 +33,7 @@ fi
 echo "clang-tidy on ${#sources[@]} files changed since $(git rev-parse --short "$base")"
 # Checks the code does not follow are left out: it does not brace single statements, and Qt's
 # slots can be neither static nor merged with the access specifier before them.
-clang-tidy -p build-clang --quiet \
+# Two files at a time, one per core.
+printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P 2 clang-tidy -p build-clang --quiet \
   --checks=-readability-braces-around-statements,-readability-convert-member-functions-to-static,-readability-redundant-access-specifiers \
-  --warnings-as-errors='*' --header-filter="$filter" "${sources[@]}"
+  --warnings-as-errors='*' --header-filter="$filter"
