@@ -27,11 +27,23 @@ void Count(long long bytes) {
 }  // namespace
 
 // NOLINTBEGIN(cppcoreguidelines-no-malloc, misc-new-delete-overloads)
-void* operator new(std::size_t size) {
+// Every form that the other forms' memory may reach is replaced, so that each block is
+// counted and freed by the same pair (the sanitizers check that).
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
     void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    Count(static_cast<long long>(::malloc_usable_size(p)));
+    if (p != nullptr) Count(static_cast<long long>(::malloc_usable_size(p)));
     return p;
+}
+void* operator new(std::size_t size) {
+    void* p = operator new(size, std::nothrow);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
 }
 void operator delete(void* p) noexcept {
     if (p == nullptr) return;
@@ -39,6 +51,18 @@ void operator delete(void* p) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::size_t /*size*/) noexcept {
+    operator delete(p);
+}
+void operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t /*size*/) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, const std::nothrow_t& /*tag*/) noexcept {
     operator delete(p);
 }
 // NOLINTEND(cppcoreguidelines-no-malloc, misc-new-delete-overloads)
