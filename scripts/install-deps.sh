@@ -15,6 +15,9 @@ for option in "$@"; do
     --with-screen) packages+=(xvfb xauth imagemagick python3 libxtst6 libx11-6 openbox xdotool x11-utils) ;;
     # Building and checking the Debian package (scripts/test-package.sh).
     --with-package) packages+=(dpkg-dev file desktop-file-utils appstream shared-mime-info) ;;
+    # The clang build, clang-tidy and the libFuzzer targets (scripts/test-clang.sh,
+    # scripts/test-fuzz.sh).
+    --with-clang) packages+=(clang clang-tidy libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include "DistanceTable.h"
@@ -34,7 +35,10 @@ constexpr std::string_view kUsage =
     "                  names (in visiting order), seconds (time of the search), and for\n"
     "                  the fast search proven, lowerBound and nodes\n"
     "  --time-limit S  stop after S seconds and print the best round trip so far\n"
-    "  --to-dzk OUT    write the table to the task file OUT instead of solving\n"
+    "  --to-dzk OUT    write the table to the task file OUT instead of solving; a task\n"
+    "                  file is written cell for cell as it was read; a TSPLIB file gets\n"
+    "                  the towns' numbers as names (TSPLIB has no names) and 0 on the\n"
+    "                  diagonal\n"
     "  --help          print this text\n"
     "  --version       print the version\n"
     "Exit status: 0 a round trip was found, 2 none exists, 3 stopped by the time limit\n"
@@ -226,44 +230,55 @@ RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs,
 
 int RunSolve(const SolveOptions& options, std::ostream& out, std::ostream& err) {
     RoundTrip trip;
-    std::vector<std::string> names;
-    double seconds = 0;
+    std::string text;
     SearchControl control;
+    const bool fast = options.mode != SearchMode::Exhaustive;
     try {
         LegMatrix legs;
+        std::vector<std::string> names;
         if (IsTsplibPath(options.file)) {
             TsplibInstance instance = ReadTsplibFile(options.file);
             legs = std::move(instance.legs);
             names = std::move(instance.names);
+            if (!options.toDzk.empty()) {
+                WriteLegsAsTaskFile(options.toDzk, legs, names);
+                return kExitFound;
+            }
         } else {
             DistanceTable table;
             std::int32_t townCount = 0;
             ReadTaskFile(options.file, townCount, table);
+            if (!options.toDzk.empty()) {
+                // The table's own cells: a conversion must not change the answer.
+                WriteTaskFile(options.toDzk, townCount, table);
+                return kExitFound;
+            }
             legs = ReadLegMatrix(table, townCount);
             names = TownNames(table, townCount);
         }
-        if (!options.toDzk.empty()) {
-            WriteLegsAsTaskFile(options.toDzk, legs, names);
-            return kExitFound;
+        if (names.size() != static_cast<std::size_t>(legs.Size())) {
+            throw std::logic_error("the table and its town names differ in size");
         }
         const auto started = std::chrono::steady_clock::now();
         trip = SearchRoundTrip(options, legs, control);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (options.json) {
+            text = JsonResult(trip, names, seconds, fast ? &control : nullptr) + '\n';
+        } else if (!trip.stopped) {
+            text = ToLfLineEnds(RouteMessage(trip, names)) + '\n';
+        } else if (trip.found) {
+            text =
+                ToLfLineEnds(RouteMessage(trip, names)) + '\n' + std::string(kNotProvenNote) + '\n';
+        } else {
+            text = std::string(kNothingYetNote) + '\n';
+        }
     } catch (const std::exception& e) {
         err << WithFullStop(e.what()) << '\n';
         return kExitError;
     }
 
-    const bool fast = options.mode != SearchMode::Exhaustive;
-    if (options.json) {
-        out << JsonResult(trip, names, seconds, fast ? &control : nullptr) << '\n';
-    } else if (!trip.stopped) {
-        out << ToLfLineEnds(RouteMessage(trip, names)) << '\n';
-    } else if (trip.found) {
-        out << ToLfLineEnds(RouteMessage(trip, names)) << '\n' << kNotProvenNote << '\n';
-    } else {
-        out << kNothingYetNote << '\n';
-    }
+    out << text;
     out.flush();
     if (!out) {
         // A result that did not reach its reader must not look like success.

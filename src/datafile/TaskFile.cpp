@@ -1,5 +1,6 @@
 #include "TaskFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
-#include <memory>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -28,44 +30,41 @@ constexpr std::int32_t kMaxTownCount = 1000;
 constexpr char kEndOfFile = '\x1A';
 constexpr std::size_t kReadBufferSize = std::size_t{1} << 20;
 
+// Temporary files of a save: "<target>.salesman-save-<16 hex digits>.tmp", so that whoever
+// finds one left by a killed save sees which file it belongs to and who wrote it.
+constexpr std::string_view kTemporaryMarker = ".salesman-save-";
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryDigits = 16;
+// A save writes its file within seconds; one this old was left by a save that was killed.
+constexpr std::time_t kStaleTemporarySeconds = std::time_t{10} * 60;
+// Longest file name the file systems take.
+constexpr std::size_t kMaxFileNameBytes = 255;
+// Symbolic links followed before a name is taken as a loop.
+constexpr int kMaxLinkDepth = 40;
+
 // The folder a file name points into ("." for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& fileName) {
     std::filesystem::path folder = fileName.parent_path();
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-bool IsExistingFolder(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The message the error box shows for an operating system error on fileName.
-std::string MessageFor(int error, const std::filesystem::path& fileName) {
-    switch (error) {
-        case ENOENT:
-            // A missing file in an existing folder, or a folder of the path that is missing.
-            return IsExistingFolder(FolderOf(fileName)) ? "File not found" : "Invalid filename";
-        case ENOTDIR:
-            return "Invalid filename";
-        case EMFILE:
-        case ENFILE:
-            return "Too many open files";
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return "File access denied";
-        default:
-            return "I/O error " + std::to_string(error);
-    }
-}
-
-[[noreturn]] void ThrowSystemError(int error, const std::filesystem::path& fileName) {
-    throw EInOutError(MessageFor(error, fileName));
-}
-
 [[noreturn]] void ThrowAccessDenied() {
     throw EInOutError("File access denied");
+}
+
+// The fault a test asked for, consumed by the step it names.
+struct InjectedFault {
+    SaveStep step = SaveStep::kCreateTemporary;
+    int error = 0;
+};
+InjectedFault gInjectedFault;
+
+// The error a test injected at this step (and clears it), or 0.
+int TakeInjectedFault(SaveStep step) {
+    if (gInjectedFault.error == 0 || gInjectedFault.step != step) return 0;
+    const int error = gInjectedFault.error;
+    gInjectedFault.error = 0;
+    return error;
 }
 
 class FileDescriptor {
@@ -133,38 +132,113 @@ std::string EncodeTaskFile(std::int32_t n, const DistanceTable& cells) {
     return bytes;
 }
 
+// The file a save replaces: symbolic links followed to the end, also to a target that does
+// not exist yet, so that the link itself stays a link.
+std::filesystem::path FollowLinks(const std::filesystem::path& fileName) {
+    std::filesystem::path path = fileName;
+    for (int depth = 0;; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (depth == kMaxLinkDepth) throw EInOutError("Invalid filename");
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) ThrowFileError(error.value(), path);
+        path = link.is_absolute() ? link : FolderOf(path) / link;
+    }
+}
+
+// Whether name is one of our temporary names: ends in the marker, hex digits and ".tmp".
+bool IsTemporaryName(std::string_view name) {
+    if (!name.ends_with(kTemporaryEnd)) return false;
+    name.remove_suffix(kTemporaryEnd.size());
+    const std::size_t marker = name.rfind(kTemporaryMarker);
+    if (marker == std::string_view::npos) return false;
+    const std::string_view digits = name.substr(marker + kTemporaryMarker.size());
+    return !digits.empty() && digits.size() <= kTemporaryDigits &&
+           std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporary files of ours that a killed save left in the folder. Best effort:
+// a file that cannot be removed stays, and the save goes on.
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::time_t now = std::time(nullptr);
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (!IsTemporaryName(name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != user) continue;
+        if (now - st.st_mtime < kStaleTemporarySeconds) continue;  // may be a save running now
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The name of a temporary file for target: the target's own name first, shortened when the
+// whole would be too long for the file system.
+std::string TemporaryName(const std::filesystem::path& target, std::uint64_t random) {
+    char digits[kTemporaryDigits + 1] = {};
+    std::fill_n(digits, kTemporaryDigits, '0');
+    char buffer[kTemporaryDigits] = {};
+    const auto result = std::to_chars(buffer, buffer + kTemporaryDigits, random, 16);
+    const auto length = static_cast<std::size_t>(result.ptr - buffer);
+    std::copy(buffer, result.ptr, digits + (kTemporaryDigits - length));
+    const std::string tail = std::string(kTemporaryMarker) + digits + std::string(kTemporaryEnd);
+    std::string base = target.filename().string();
+    if (base.size() + tail.size() > kMaxFileNameBytes) {
+        base.resize(kMaxFileNameBytes - tail.size());
+        // Never end in the middle of a UTF-8 character.
+        while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0U) == 0x80U) {
+            base.pop_back();
+        }
+        if (!base.empty() && static_cast<unsigned char>(base.back()) >= 0xC0U) base.pop_back();
+    }
+    return base + tail;
+}
+
 // A temporary file next to the target; removed unless it was renamed over the target.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::filesystem::path& folder, const std::filesystem::path& target) {
-        // The name does not grow with the target's, so a long target name still fits.
+    // Returns the error of the creation (0 when created): the caller decides what it means.
+    int Create(const std::filesystem::path& target) {
+        if (const int injected = TakeInjectedFault(SaveStep::kCreateTemporary)) return injected;
         std::random_device seed;
         std::mt19937_64 random(seed());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[17] = {};
-            std::to_chars(suffix, suffix + 16, random(), 16);
-            path_ = folder / (".salesman-save-" + std::string(suffix) + ".tmp");
+            path_ = FolderOf(target) / TemporaryName(target, random());
             const int fd =
                 ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd >= 0) {
                 fd_.Reset(fd);
-                return;
+                return 0;
             }
-            if (errno != EEXIST) ThrowSystemError(errno, target);
+            if (errno != EEXIST) {
+                const int error = errno;
+                path_.clear();
+                return error;
+            }
         }
-        ThrowSystemError(EEXIST, target);
+        path_.clear();
+        return EEXIST;
     }
+    TemporaryFile() = default;
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        fd_.Close();
-        if (!renamed_ && !path_.empty()) ::unlink(path_.c_str());
-    }
+    ~TemporaryFile() { Discard(); }
 
     [[nodiscard]] int Fd() const { return fd_.Get(); }
     [[nodiscard]] int Close() { return fd_.Close(); }
     [[nodiscard]] const std::filesystem::path& Path() const { return path_; }
     void MarkRenamed() { renamed_ = true; }
+    void Discard() {
+        fd_.Close();
+        if (!renamed_ && !path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+    }
 
 private:
     std::filesystem::path path_;
@@ -173,65 +247,68 @@ private:
 };
 
 void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& target) {
+    if (const int injected = TakeInjectedFault(SaveStep::kWrite)) {
+        // Half the file gets out before the failure, as on a disk that fills up.
+        const ssize_t ignored = ::write(fd, bytes.data(), bytes.size() / 2);
+        static_cast<void>(ignored);
+        ThrowFileError(injected, target);
+    }
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            ThrowSystemError(errno, target);
+            ThrowFileError(errno, target);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
+void Flush(int fd, const std::filesystem::path& target) {
+    if (const int injected = TakeInjectedFault(SaveStep::kFlush)) ThrowFileError(injected, target);
+    if (::fsync(fd) != 0) ThrowFileError(errno, target);
+}
+
+// Gives the new file the owner and mode of the one it replaces, as far as the user may set
+// them; a file that cannot keep them is still saved.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (old.st_gid != ::getegid()) {
+        [[maybe_unused]] const int ignoredGroup = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    if (old.st_uid != ::geteuid()) {
+        [[maybe_unused]] const int ignoredOwner = ::fchown(fd, old.st_uid, static_cast<gid_t>(-1));
+    }
+    // After the owner: a change of owner may clear the set-id bits.
+    [[maybe_unused]] const int ignoredMode = ::fchmod(fd, old.st_mode & 07777);
+}
+
+// Writes over the file itself, for a folder that takes no new file. The space is claimed
+// before the old content is touched, so a full disk leaves the old file whole where the file
+// system can tell in advance; anything failing later leaves the file incomplete.
+void WriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
+    FileDescriptor file(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (file.Get() < 0) ThrowFileError(errno, target);
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0) ThrowFileError(errno, target);
+    if (!S_ISREG(st.st_mode)) ThrowAccessDenied();
+    if (!bytes.empty() && ::fallocate(file.Get(), 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+        ThrowFileError(errno, target);
+    }
+    WriteAll(file.Get(), bytes, target);
+    if (::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) != 0) {
+        ThrowFileError(errno, target);
+    }
+    Flush(file.Get(), target);
+    if (const int error = file.Close(); error != 0) ThrowFileError(error, target);
+}
+
+// Errors by which a folder refuses a new name while a file in it may still be writable.
+bool IsRefusedByFolder(int error) {
+    return error == EACCES || error == EPERM;
+}
+
 // ---------------------------------------------------------------------------------------
 // Reading
-
-// Buffered bytes of an open file, read in large blocks.
-class ByteReader {
-public:
-    ByteReader(int fd, const std::filesystem::path& fileName, std::size_t bufferSize)
-        : fd_(fd), fileName_(fileName), buffer_(new char[bufferSize]), capacity_(bufferSize) {}
-
-    // The next byte, or -1 at the end of the file.
-    int Get() {
-        if (pos_ == end_ && !Refill()) return -1;
-        return static_cast<unsigned char>(buffer_[pos_++]);
-    }
-    int Peek() {
-        if (pos_ == end_ && !Refill()) return -1;
-        return static_cast<unsigned char>(buffer_[pos_]);
-    }
-    // The bytes buffered now (refilled when used up); empty only at the end of the file.
-    std::string_view Available() {
-        if (pos_ == end_ && !Refill()) return {};
-        return {buffer_.get() + pos_, end_ - pos_};
-    }
-    void Advance(std::size_t count) { pos_ += count; }
-
-private:
-    bool Refill() {
-        if (atEnd_) return false;
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer_.get(), capacity_);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                ThrowSystemError(errno, fileName_);
-            }
-            pos_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            atEnd_ = got == 0;
-            return !atEnd_;
-        }
-    }
-
-    int fd_;
-    const std::filesystem::path& fileName_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
-};
 
 // Skips up to and including the next LF, or to the end of the file.
 void SkipRestOfLine(ByteReader& in) {
@@ -275,6 +352,24 @@ bool IsLineSpecial(char c) {
     return c == '\n' || c == '\r' || c == kEndOfFile;
 }
 
+// Goes through the next line's text the way ReadLine does and returns the size of its UTF-8
+// form, consuming the line.
+std::size_t MeasureLine(ByteReader& in) {
+    std::size_t size = 0;
+    for (std::string_view chunk = in.Available(); !chunk.empty(); chunk = in.Available()) {
+        std::size_t special = 0;
+        while (special < chunk.size() && !IsLineSpecial(chunk[special])) ++special;
+        size += Utf8SizeOfWindows1251(chunk.substr(0, special));
+        if (special == chunk.size()) {
+            in.Advance(chunk.size());
+            continue;
+        }
+        in.Advance(special + 1);
+        if (chunk[special] != '\r' || in.Peek() == '\n') return size;
+    }
+    return size;
+}
+
 // Appends the text of the next line, decoded to UTF-8, and consumes its line break.
 void ReadLine(ByteReader& in, std::string& out) {
     for (std::string_view chunk = in.Available(); !chunk.empty(); chunk = in.Available()) {
@@ -303,51 +398,46 @@ void ReadLine(ByteReader& in, std::string& out) {
     }
 }
 
-// The texts of a file's cells in file order, packed into one buffer.
-struct LoadedCells {
-    std::string texts;
-    std::vector<std::size_t> ends;
-
-    [[nodiscard]] std::string_view Text(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : ends[index - 1];
-        return std::string_view(texts).substr(begin, ends[index] - begin);
-    }
-};
+// The text of the next line in a string of exactly its size: the line is measured first, so
+// that a long text never costs more than itself (a growing string would take up to three
+// times its size while it grows).
+std::string ReadCellText(ByteReader& in) {
+    const std::uint64_t start = in.Offset();
+    const std::size_t size = MeasureLine(in);
+    in.SeekTo(start);
+    std::string text;
+    text.reserve(size);
+    ReadLine(in, text);
+    return text;
+}
 
 // Reads exactly the cells a table of count towns needs, so the memory used is bounded by the
 // table whatever follows in the file; cells beyond the end of the file are empty.
-LoadedCells ReadCells(ByteReader& in, std::int32_t count, std::size_t fileSize) {
-    LoadedCells cells;
+std::vector<std::string> ReadCells(ByteReader& in, std::int32_t count) {
+    std::vector<std::string> cells;
     if (count < 0) return cells;
     const auto side = static_cast<std::size_t>(count) + 1;
-    cells.ends.reserve(side * side);
-    // Room for the texts up front (a file is about as long as its texts), yet never more
-    // than a table of long texts could need, however long the file is.
-    cells.texts.reserve(std::min(fileSize, side * side * 32));
-    for (std::size_t i = 0; i < side * side; ++i) {
-        ReadLine(in, cells.texts);
-        cells.ends.push_back(cells.texts.size());
-    }
+    cells.reserve(side * side);
+    for (std::size_t i = 0; i < side * side; ++i) cells.push_back(ReadCellText(in));
     return cells;
 }
 
 }  // namespace
 
+void FailNextSaveAt(SaveStep step, int error) {
+    gInjectedFault = {step, error};
+}
+
 void WriteTaskFile(const std::filesystem::path& fileName, std::int32_t n,
                    const DistanceTable& cells) {
     const std::string bytes = EncodeTaskFile(n, cells);
 
-    // A link is kept: the file it points to is the one replaced.
-    std::filesystem::path target = fileName;
+    // A link is kept: the file it points to is the one replaced or created.
+    const std::filesystem::path target = FollowLinks(fileName);
     struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        std::error_code ignored;
-        target = std::filesystem::weakly_canonical(fileName, ignored);
-        if (target.empty()) target = fileName;
-    }
     bool exists = true;
     if (::stat(target.c_str(), &st) != 0) {
-        if (errno != ENOENT) ThrowSystemError(errno, target);
+        if (errno != ENOENT) ThrowFileError(errno, target);
         exists = false;
     }
     if (exists) {
@@ -355,25 +445,38 @@ void WriteTaskFile(const std::filesystem::path& fileName, std::int32_t n,
         // a file we may not write is not replaced either.
         if (!S_ISREG(st.st_mode)) ThrowAccessDenied();
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            ThrowSystemError(errno, target);
+            ThrowFileError(errno, target);
         }
     }
     if (target.filename().empty()) throw EInOutError("Invalid filename");
+    RemoveStaleTemporaries(FolderOf(target));
 
     // The old file stays whole until the new one is completely on disk.
-    TemporaryFile temporary(FolderOf(target), target);
-    if (exists) {
-        [[maybe_unused]] const int ignoredMode = ::fchmod(temporary.Fd(), st.st_mode & 07777);
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            // Only possible with the right privileges; the file is still written without.
-            [[maybe_unused]] const int ignoredOwner =
-                ::fchown(temporary.Fd(), st.st_uid, st.st_gid);
+    TemporaryFile temporary;
+    if (const int error = temporary.Create(target); error != 0) {
+        if (exists && IsRefusedByFolder(error)) {
+            WriteInPlace(target, bytes);
+            return;
         }
+        ThrowFileError(error, target);
     }
+    if (exists) KeepOwnerAndMode(temporary.Fd(), st);
     WriteAll(temporary.Fd(), bytes, target);
-    if (::fsync(temporary.Fd()) != 0) ThrowSystemError(errno, target);
-    if (const int error = temporary.Close(); error != 0) ThrowSystemError(error, target);
-    if (::rename(temporary.Path().c_str(), target.c_str()) != 0) ThrowSystemError(errno, target);
+    Flush(temporary.Fd(), target);
+    if (const int error = temporary.Close(); error != 0) ThrowFileError(error, target);
+    int replaceError = TakeInjectedFault(SaveStep::kReplace);
+    if (replaceError == 0 && ::rename(temporary.Path().c_str(), target.c_str()) != 0) {
+        replaceError = errno;
+    }
+    if (replaceError != 0) {
+        temporary.Discard();
+        // A sticky folder lets us create files but not replace another user's file.
+        if (exists && IsRefusedByFolder(replaceError)) {
+            WriteInPlace(target, bytes);
+            return;
+        }
+        ThrowFileError(replaceError, target);
+    }
     temporary.MarkRenamed();
 
     // Make the new name itself durable; the file is already in place, so a failure here
@@ -387,41 +490,32 @@ void WriteTaskFile(const std::filesystem::path& fileName, std::int32_t n,
 
 void ReadTaskFile(const std::filesystem::path& fileName, std::int32_t& townCount,
                   DistanceTable& table) {
-    // Only regular files are read: a folder, a pipe or a device is refused, and opening
-    // without blocking keeps a pipe without a writer from hanging the program.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) ThrowSystemError(errno, fileName);
-    if (!S_ISREG(st.st_mode)) ThrowAccessDenied();
-    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.Get() < 0) ThrowSystemError(errno, fileName);
-    if (::fstat(file.Get(), &st) != 0) ThrowSystemError(errno, fileName);
-    if (!S_ISREG(st.st_mode)) ThrowAccessDenied();
+    InputFile file(fileName);
 
     // Small files get a small buffer; large ones are read in blocks.
-    const auto fileSize = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
-    ByteReader in(file.Get(), fileName,
-                  std::clamp<std::size_t>(fileSize + 1, 4096, kReadBufferSize));
+    ByteReader in(file, static_cast<std::size_t>(
+                            std::clamp<std::uint64_t>(file.Size() + 1, 4096, kReadBufferSize)));
 
     const std::int32_t count = ReadCount(in);
     if (count > kMaxTownCount) {
         throw EInOutError("В файле указано число городов " + std::to_string(count) +
                           ", а программа работает не более чем с 1000 городами");
     }
-    const LoadedCells cells = ReadCells(in, count, fileSize);
-    if (const int error = file.Close(); error != 0) ThrowSystemError(error, fileName);
+    std::vector<std::string> cells = ReadCells(in, count);
+    file.Close();
 
     // The whole file has been read: only now does anything change.
     townCount = count;
     table.SetColCount(count + 1);
     table.SetRowCount(count + 1);
     // Last cell first: the store then grows each column once instead of cell by cell. The
-    // outcome is the same as writing in file order.
+    // outcome is the same as writing in file order. The texts move into the table.
     for (int col = count; col >= 0; --col) {
         for (int row = count; row >= 0; --row) {
             const auto index =
                 static_cast<std::size_t>(col) * (static_cast<std::size_t>(count) + 1) +
                 static_cast<std::size_t>(row);
-            table.SetCell(col, row, std::string(cells.Text(index)));
+            table.SetCell(col, row, std::move(cells[index]));
         }
     }
 }

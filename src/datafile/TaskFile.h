@@ -2,28 +2,27 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
+
+#include "FileInput.h"
 
 namespace salesman {
 
 class DistanceTable;
-
-// A file could not be opened, read, created or written, or its content was refused. The
-// message is what the error box shows ("File not found", "Invalid numeric input", ...).
-class EInOutError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Writes the task file for n towns: n on the first line, then the (n+1) x (n+1) cell texts
 // one per line, column by column, every line ended by CR LF, texts in Windows-1251.
 //
 // A text holding CR, LF or byte 1A, or a character Windows-1251 lacks, could not be read back
 // as it was: it is refused, naming the cell, before anything is written. The file is written
-// under a temporary name in the same folder and renamed over fileName only once it is
-// complete and on disk, so a failed save leaves an existing file as it was. A fileName that
-// names a folder, a device or a pipe is refused ("File access denied") and left alone.
+// under a temporary name in the same folder ("<name>.salesman-save-<16 hex digits>.tmp") and
+// renamed over fileName only once it is complete and on disk, so a failed save leaves an
+// existing file as it was; such names older than a few minutes, left by a save that was
+// killed, are removed when saving into that folder. A symbolic link is saved through, also
+// when its target does not exist yet. When the folder refuses the temporary file but the file
+// itself may be written, it is written in place instead (not atomic: a failure half way
+// leaves it incomplete). A fileName that names a folder, a device or a pipe is refused
+// ("File access denied") and left alone.
 void WriteTaskFile(const std::filesystem::path& fileName, std::int32_t n,
                    const DistanceTable& cells);
 
@@ -34,5 +33,12 @@ void WriteTaskFile(const std::filesystem::path& fileName, std::int32_t n,
 // read: a folder, a device or a pipe gives "File access denied" without blocking.
 void ReadTaskFile(const std::filesystem::path& fileName, std::int32_t& townCount,
                   DistanceTable& table);
+
+// The steps of a save at which a test can make the file system fail.
+enum class SaveStep { kCreateTemporary, kWrite, kFlush, kReplace };
+
+// For tests: the next save fails at step as if the system had reported error (an errno
+// value). Set error 0 to clear. Only one step fails, once.
+void FailNextSaveAt(SaveStep step, int error);
 
 }  // namespace salesman

@@ -114,6 +114,12 @@ void AppendWindows1251AsUtf8(std::string_view bytes, std::string& out) {
     }
 }
 
+std::size_t Utf8SizeOfWindows1251(std::string_view bytes) {
+    std::size_t size = 0;
+    for (const char c : bytes) size += kUtf8Forms[static_cast<unsigned char>(c)].size;
+    return size;
+}
+
 std::string Windows1251ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace salesman {
 
 // Appends the UTF-8 form of the Windows-1251 bytes to out.
 void AppendWindows1251AsUtf8(std::string_view bytes, std::string& out);
+
+// The length in bytes of the UTF-8 form of the Windows-1251 bytes.
+[[nodiscard]] std::size_t Utf8SizeOfWindows1251(std::string_view bytes);
 
 // Encodes UTF-8 to Windows-1251. No value when the text holds a character the code page
 // cannot express or is not valid UTF-8 (the two cannot be told apart in a saved file anyway).

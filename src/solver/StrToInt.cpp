@@ -1,16 +1,13 @@
 #include "StrToInt.h"
 
 #include "IntegerText.h"
+#include "MessageExcerpt.h"
 
 namespace salesman {
 
 std::string NotAnIntegerMessage(std::string_view text) {
-    std::string message;
-    message.reserve(text.size() + 32);
-    message += '\'';
-    message += text;
-    message += "' is not a valid integer value";
-    return message;
+    // A text too long for an error box is cut; control characters are shown visibly.
+    return '\'' + MessageExcerpt(text) + "' is not a valid integer value";
 }
 
 std::int32_t StrToInt(std::string_view text) {

@@ -19,7 +19,8 @@ public:
 // Nothing may follow the digits, not even a space. Throws EConvertError on failure.
 [[nodiscard]] std::int32_t StrToInt(std::string_view text);
 
-// The message of a failed conversion of text.
+// The message of a failed conversion of text; the text is quoted as MessageExcerpt gives it,
+// so a very long one is cut after 200 characters.
 [[nodiscard]] std::string NotAnIntegerMessage(std::string_view text);
 
 }  // namespace salesman

@@ -43,7 +43,7 @@ TEST(StrToIntTest, RefusesWithTheTextInTheMessage) {
         {"   ", "'   ' is not a valid integer value"},
         {"5 ", "'5 ' is not a valid integer value"},
         {" 5 ", "' 5 ' is not a valid integer value"},
-        {"\t5", "'\t5' is not a valid integer value"},  // only blanks are skipped
+        {"\t5", "'\u24095' is not a valid integer value"},  // only blanks are skipped; shown
         {"- 5", "'- 5' is not a valid integer value"},
         {"2147483648", "'2147483648' is not a valid integer value"},
         {"-2147483649", "'-2147483649' is not a valid integer value"},
@@ -59,6 +59,47 @@ TEST(StrToIntTest, RefusesWithTheTextInTheMessage) {
             ADD_FAILURE() << "accepted '" << c.text << "'";
         } catch (const EConvertError& e) {
             EXPECT_EQ(std::string_view(e.what()), c.message);
+        }
+    }
+}
+
+// A text that could never fit an error box is cut after 200 characters; control characters
+// are shown by their pictures, so a NUL byte cannot cut the message short.
+TEST(StrToIntTest, MessagesQuoteLongAndControlTextsShortAndVisibly) {
+    const std::string tail = "' is not a valid integer value";
+    const struct {
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {std::string(1 << 20, '7') + "x", std::string(200, '7') + "..."},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(200, 'a') + "..."},
+        // 300 Cyrillic letters: 200 of them, no letter split in half.
+        {[] {
+             std::string t;
+             for (int i = 0; i < 300; ++i) t += "ж";
+             return t;
+         }(),
+         [] {
+             std::string t;
+             for (int i = 0; i < 200; ++i) t += "ж";
+             return t + "...";
+         }()},
+        {std::string("1\0"
+                     "2",
+                     3),
+         "1\u24002"},
+        {"1\t2\x7f", "1\u24092\u2421"},
+        {"\xff"
+         "1",
+         "\ufffd1"},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)StrToInt(c.text);
+            ADD_FAILURE() << "accepted " << c.text.substr(0, 20);
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + c.quoted + tail) << c.text.substr(0, 20);
         }
     }
 }

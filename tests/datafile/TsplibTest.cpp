@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "CliTestSupport.h"
 #include "FastSearch.h"
 
 namespace salesman {
 namespace {
 
-using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
+// The published TSPLIB instances: $TSPLIB_DIR, else the folder beside the project.
+std::string TsplibDir() {
+    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
+    return SALESMAN_TSPLIB_DIR;
+}
 
 #define REQUIRE_TSPLIB()                                                                   \
     if (!std::filesystem::exists(TsplibDir() + "/optima.csv")) {                           \
@@ -39,8 +42,7 @@ std::map<std::string, long long> Optima() {
 }
 
 TsplibInstance Parse(const std::string& text) {
-    std::istringstream in(text);
-    return ParseTsplib(in);
+    return ParseTsplib(text);
 }
 
 long long TourLength(const LegMatrix& legs, const std::vector<int>& tour) {
@@ -74,7 +76,7 @@ TEST(TsplibTest, EveryEdgeWeightFormatGivesTheSameTable) {
                 if (row == col ? !f.diagonal : (row < col) != f.upper) continue;
                 // Diagonal entries hold a placeholder that must not reach the table.
                 numbers +=
-                    std::to_string(row == col ? 9999 : d[row][col]) + (inner % 2 ? "\n" : " ");
+                    std::to_string(row == col ? 9999 : d[row][col]) + (inner % 2 == 1 ? "\n" : " ");
             }
         }
         const TsplibInstance instance =
@@ -133,8 +135,8 @@ TEST(TsplibTest, RefusesBrokenFiles) {
         "NAME: x\nTYPE: TSP\nEDGE_WEIGHT_TYPE: EUC_2D\nNODE_COORD_SECTION\n1 0 0\nEOF\n",
         "NAME: x\nTYPE: TSP\nDIMENSION: 1001\nEOF\n",
         "NAME: x\nTYPE: TSP\nDIMENSION: 2x\nEOF\n",
-        "NAME: x\nTYPE: CVRP\nDIMENSION: 3\nEDGE_WEIGHT_TYPE: EXPLICIT\n"
-        "EDGE_WEIGHT_FORMAT: UPPER_ROW\nEDGE_WEIGHT_SECTION\n1 2 3\nEOF\n",
+        std::string("NAME: x\nTYPE: CVRP\nDIMENSION: 3\nEDGE_WEIGHT_TYPE: EXPLICIT\n") +
+            "EDGE_WEIGHT_FORMAT: UPPER_ROW\nEDGE_WEIGHT_SECTION\n1 2 3\nEOF\n",
         head + "EDGE_WEIGHT_TYPE: MAN_2D\nNODE_COORD_SECTION\n1 0 0\n2 1 1\n3 2 2\nEOF\n",
         head + "EDGE_WEIGHT_TYPE: EUC_2D\nEOF\n",
         head + "EDGE_WEIGHT_TYPE: EUC_2D\nNODE_COORD_SECTION\n1 0 0\n1 1 1\n3 2 2\nEOF\n",

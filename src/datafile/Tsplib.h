@@ -1,8 +1,9 @@
 #pragma once
 
-#include <iosfwd>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RoundTrip.h"
@@ -30,12 +31,23 @@ struct TsplibPoint {
     double y = 0.0;
 };
 enum class TsplibMetric { kEuc2d, kCeil2d, kAtt, kGeo };
+// The distance between two points; throws TsplibError when it is no length of 32 bits (points
+// too far apart, coordinates out of range).
 [[nodiscard]] long long TsplibDistance(TsplibMetric metric, const TsplibPoint& a,
                                        const TsplibPoint& b);
 
+// Limits no published instance of up to 1000 towns comes near; a file beyond them is refused
+// before it can fill the memory.
+inline constexpr std::size_t kMaxTsplibFileBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxTsplibLineBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxTsplibTokenBytes = 64;
+
 // Reads EXPLICIT matrices in every EDGE_WEIGHT_FORMAT and the coordinate types EUC_2D,
-// CEIL_2D, ATT and GEO. Throws TsplibError.
-[[nodiscard]] TsplibInstance ParseTsplib(std::istream& in);
+// CEIL_2D, ATT and GEO. Every header line comes before the data sections: a header line after
+// one is refused. Throws TsplibError.
+[[nodiscard]] TsplibInstance ParseTsplib(std::string_view text);
+// Opens the file the safe way of InputFile (a regular file only, never blocking), refuses one
+// beyond the limits above, and parses it. Throws TsplibError or EInOutError.
 [[nodiscard]] TsplibInstance ReadTsplibFile(const std::string& path);
 
 // The towns of a TOUR_SECTION (a .tour file), 1-based, in order.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace salesman {
+
+// Characters of an outside text that a message quotes at most; a longer text is cut there
+// and "..." follows, so that no text can make a message too large for an error box.
+inline constexpr std::size_t kMessageExcerptLength = 200;
+
+// The text as a message quotes it: at most the first kMessageExcerptLength characters (UTF-8
+// characters are never split), then "..." when anything was left out. Control characters
+// (00 to 1F and 7F) are shown by their visible pictures (U+2400 to U+241F, U+2421), so that
+// a NUL byte or a line break cannot cut or break up the message; bytes that are not UTF-8
+// become U+FFFD.
+[[nodiscard]] std::string MessageExcerpt(std::string_view text);
+
+}  // namespace salesman
