@@ -53,7 +53,10 @@ public:
                 current_.v[Idx(j) + 1] = std::min(current_.v[Idx(j) + 1], Work(i, j));
             }
         }
-        for (int i = 1; i <= n_; ++i) Augment(current_, i);
+        for (int i = 1; i <= n_; ++i) {
+            if (context_.Poll(Idx(n_))) return false;
+            Augment(current_, i);
+        }
         Evaluate(current_);
         return current_.value < kInf;
     }
@@ -419,6 +422,11 @@ private:
         };
         std::vector<Child> children;
         for (std::size_t r = 0; r < branchLegs.size(); ++r) {
+            if (context_.Poll(Idx(n_) * Idx(n_))) {
+                stopped_ = true;
+                done_ = true;
+                return;
+            }
             const std::size_t mark = log_.size();
             if (Apply(branchLegs, r) && s.value + Raise(s, branchLegs[r]) <= limit_) {
                 Assignment child = s;
@@ -429,8 +437,10 @@ private:
         }
         std::stable_sort(children.begin(), children.end(),
                          [](const Child& a, const Child& b) { return a.value < b.value; });
+        OpenChildren open(context_, static_cast<int>(children.size()));
         for (Child& child : children) {
             if (done_) return;
+            open.Next();
             if (child.value > limit_) break;
             const std::size_t mark = log_.size();
             Apply(branchLegs, child.r);

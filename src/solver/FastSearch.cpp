@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "AssignmentSearch.h"
+#include "ExhaustiveSearch.h"
 #include "HeldKarp.h"
 #include "OneTreeSearch.h"
 #include "SearchCore.h"
@@ -59,13 +60,16 @@ bool SearchContext::Stopped() {
         stopped_ = true;
     } else if (turnLimited_ && std::chrono::steady_clock::now() >= turnEnd_) {
         timeSpent_ = true;
+        lastStopped_ = true;
         return true;
     }
+    lastStopped_ = stopped_;
     return stopped_;
 }
 
 void SearchContext::LimitTime(double seconds) {
     timeSpent_ = false;
+    lastStopped_ = stopped_;
     turnLimited_ = seconds > 0.0;
     turnEnd_ = std::chrono::steady_clock::now() +
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -89,10 +93,22 @@ void SearchContext::Bound(std::int64_t lowerBound) {
     if (control_.boundKnown && control_.lowerBound >= lowerBound + offset_) return;
     control_.boundKnown = true;
     control_.lowerBound = lowerBound + offset_;
+    Report();
+}
+
+void SearchContext::Stage(SearchStage stage) {
+    if (stage <= stage_) return;
+    stage_ = stage;
+    Report();
 }
 
 void SearchContext::Tick() {
-    if ((++ticks_ & 0xff) != 0 || !control_.onProgress) return;
+    if ((++ticks_ & 0xff) != 0) return;
+    Due();
+}
+
+void SearchContext::Due() {
+    if (!control_.onProgress) return;
     if (std::chrono::steady_clock::now() - lastReport_ >= std::chrono::milliseconds(500)) Report();
 }
 
@@ -100,12 +116,14 @@ void SearchContext::Report() {
     if (!control_.onProgress) return;
     lastReport_ = std::chrono::steady_clock::now();
     SearchProgress progress;
+    progress.stage = stage_;
     progress.found = hasBest_;
     progress.bestTotal = bestTotal_;
     for (const int t : bestTour_) progress.bestTowns.push_back(t + 1);
     progress.boundKnown = control_.boundKnown;
     progress.lowerBound = control_.lowerBound;
     progress.nodes = control_.nodes;
+    progress.openNodes = static_cast<std::uint64_t>(std::max<std::int64_t>(open_, 0));
     progress.seconds = std::chrono::duration<double>(lastReport_ - start_).count();
     control_.onProgress(progress);
 }
@@ -212,7 +230,7 @@ std::int64_t ShiftToZero(Costs& costs) {
 // of least total visits a before b, never by the road b -> a, which is dropped. Towns at one
 // place and tables full of equal lengths lose most of their ties this way. Symmetric tables
 // keep their roads, which the 1-tree bound needs in both directions.
-void DropBackwardRoadsOfInterchangeableTowns(Costs& costs) {
+void DropBackwardRoadsOfInterchangeableTowns(Costs& costs, SearchContext& context) {
     if (costs.symmetric) return;
     const int n = costs.n;
     auto same = [&](int a, int b) {
@@ -225,6 +243,8 @@ void DropBackwardRoadsOfInterchangeableTowns(Costs& costs) {
     };
     std::vector<std::size_t> dropped;  // dropped after the comparisons, which need every road
     for (int a = 1; a < n; ++a) {
+        // A table of nearly equal rows compares whole rows: up to n^3 steps in all.
+        if (context.Poll(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n))) return;
         for (int b = a + 1; b < n; ++b) {
             if (same(a, b)) {
                 dropped.push_back(static_cast<std::size_t>(b) * static_cast<std::size_t>(n) +
@@ -284,6 +304,7 @@ TourResult BestSoFar(const SearchContext& context, std::int64_t offset) {
 std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
                                    SearchContext& context, TourResult best, std::int64_t offset) {
     context.Bound(search.Bound());
+    if (context.Stopped() && !context.TimeSpent()) return Interrupted(context);
     if (std::vector<int> start = search.StartTour(); !start.empty()) {
         const TourResult patched = ImproveTour(costs, context, Kicks(costs.n), std::move(start));
         if (patched.found && (!best.found || patched.total < best.total)) {
@@ -296,6 +317,7 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         return Interrupted(context);
     };
     const TourResult first = best;
+    context.Stage(SearchStage::kBranching);
     // One search for the first in order pays when the bound is below the best total; when it
     // equals it, ties abound and the walk down in order is far faster.
     std::optional<TourResult> ordered;
@@ -316,6 +338,7 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
+    context.Stage(SearchStage::kFirstInOrder);
     RoundTrip trip = FirstInOrder(costs, search, context, best.total, best.tour, offset);
     if (trip.stopped) return interrupted();
     return trip;
@@ -354,12 +377,14 @@ std::optional<RoundTrip> Turn(const Costs& costs, BranchAndBound& search, Search
 // has brought the best total down, they run to the end; above a third, they get no turn.
 RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
-    DropBackwardRoadsOfInterchangeableTowns(costs);
+    DropBackwardRoadsOfInterchangeableTowns(costs, context);
     const std::int64_t offset = ShiftToZero(costs) * n;
     context.SetOffset(offset);
+    // A stop during the local search leaves its round trip as it stands: the best so far.
     const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
-    if (context.Stopped()) return Interrupted(context);
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
+    if (context.Stopped()) return Interrupted(context);
+    context.Stage(SearchStage::kRootBound);
     context.CountNode();  // the root, bounded by Prepare
     const std::unique_ptr<BranchAndBound> first =
         Prepared(FirstBounding(costs, method), costs, context, offset);
@@ -393,12 +418,43 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     return *Turn(costs, *last, context, offset, 0.0);
 }
 
+// The search proper, on a table of three or more towns where every town reaches every other.
+RoundTrip Solve(const Costs& costs, SearchContext& context, SearchMethod method) {
+    const int n = costs.n;
+    bool dynamic = method == SearchMethod::kHeldKarp;
+    if (method == SearchMethod::kAuto) dynamic = n <= (costs.symmetric ? 13 : 17);
+    if (dynamic && n <= kHeldKarpMaxTowns) {
+        // A round trip at hand in microseconds, so that a stop has one to give.
+        if (const TourResult start = HeuristicTour(costs, context, 0); start.found) {
+            context.Improved(start.total, start.tour);
+        }
+        if (context.Stopped()) return Interrupted(context);
+        context.Stage(SearchStage::kBranching);
+        const TourResult result = HeldKarpSearch(costs, context);
+        if (result.stopped) return Interrupted(context);
+        if (result.found) {
+            context.Improved(result.total, result.tour);
+            context.Bound(result.total);
+        }
+        return Answer(result.found, result.total, result.tour, false);
+    }
+    return BranchAndBoundSearch(costs, context, method);
+}
+
 }  // namespace
 }  // namespace detail
 
 RoundTrip FindShortestRoundTrip(const LegMatrix& legs, SearchControl& control) {
     using namespace detail;
     SearchContext context(control);
+    if (control.method == SearchMethod::kExhaustive) {
+        RoundTrip trip = ExhaustiveSearch(legs, control.stop, control.timeLimitSeconds);
+        if (trip.found && !trip.stopped) {
+            control.boundKnown = true;
+            control.lowerBound = trip.total;
+        }
+        return trip;
+    }
     const int n = legs.Size();
     RoundTrip trip;
     if (n <= 0) return trip;
@@ -416,15 +472,10 @@ RoundTrip FindShortestRoundTrip(const LegMatrix& legs, SearchControl& control) {
     }
     const Costs costs = MakeCosts(legs);
     if (!StronglyConnected(costs)) return trip;
-    bool dynamic = control.method == SearchMethod::kHeldKarp;
-    if (control.method == SearchMethod::kAuto) dynamic = n <= (costs.symmetric ? 13 : 17);
-    if (dynamic && n <= kHeldKarpMaxTowns) {
-        const TourResult result = HeldKarpSearch(costs, context);
-        if (result.stopped) return Interrupted(context);
-        if (result.found) context.Bound(result.total);
-        return Answer(result.found, result.total, result.tour, false);
-    }
-    return BranchAndBoundSearch(costs, context, control.method);
+    trip = Solve(costs, context, control.method);
+    // The last report shows the figures the search ends with.
+    context.Report();
+    return trip;
 }
 
 RoundTrip FindShortestRoundTrip(const LegMatrix& legs) {

@@ -56,6 +56,11 @@ public:
         const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
                                    std::numeric_limits<std::int64_t>::max());
         double bound = root.bound;
+        if (stopped_) {
+            // Every 1-tree bounds the round trips, so the best one so far still does.
+            bound_ = root.feasible ? Ceil(bound) : kInf;
+            return root.feasible;
+        }
         if (root.feasible && combs_ && !root.tour && upperBound < kInf &&
             Ceil(root.bound) < upperBound) {
             bound = std::max(bound, Tighten(upperBound, root.bound));
@@ -118,9 +123,15 @@ public:
         path_.clear();
         Node(pi_, std::max(40, n_), 1.0, false);
         deferring_ = false;
-        for (std::size_t k = 0; k < deferred_.size() && !done_ && !tooManyTies_; ++k) {
+        // Every subtree left may hold a round trip below the best total: that total is the
+        // least, and the ties with it are what is left to search.
+        if (!stopped_) context_.Stage(SearchStage::kFirstInOrder);
+        std::size_t k = 0;
+        for (; k < deferred_.size() && !done_ && !tooManyTies_; ++k) {
+            context_.Open(-1);
             Resume(deferred_[k]);
         }
+        context_.Open(-static_cast<std::int64_t>(deferred_.size() - k));
         deferred_.clear();
         inOrder_ = false;
         if (stopped_) result_.stopped = true;
@@ -396,6 +407,14 @@ private:
         tree.feasible = true;
     }
 
+    // One 1-tree's work has been done: true once the search must end, which then ends.
+    bool Interrupted() {
+        if (!context_.Poll(Idx(n_) * Idx(n_))) return false;
+        stopped_ = true;
+        done_ = true;
+        return true;
+    }
+
     // Subgradient ascent on the penalties; stops early once the bound passes cutoff or the
     // tree is a round trip. pi ends at the best penalties found.
     Ascent Ascend(std::vector<double>& pi, double target, int iterations, double step,
@@ -407,6 +426,7 @@ private:
         int stale = 0;
         const int patience = std::max(10, iterations / 10);
         for (int it = 0; it < iterations; ++it) {
+            if (Interrupted()) break;
             OneTree(pi, tree);
             if (!tree.feasible) {
                 best.feasible = false;
@@ -608,6 +628,7 @@ private:
         int stale = 0;
         Tree tree;
         for (int it = 0; it < iterations && best < target - 1.0; ++it) {
+            if (Interrupted()) break;
             OneTree(pi, tree);
             if (!tree.feasible) break;
             if (tree.value > best) {
@@ -719,6 +740,10 @@ private:
         // While ties are set aside, the ascent only has to show one.
         const std::int64_t goal = deferring_ && result_.found ? limit_ - 1 : limit_;
         if (!cut) ascent = Ascend(pi, Target(goal), iterations, step, goal);
+        if (stopped_) {
+            Undo(entry);
+            return;
+        }
         cut = cut || !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
         if (!cut && deferring_ && result_.found && Ceil(ascent.bound) >= limit_) {
             Defer(pi, ascent.bound);
@@ -731,6 +756,10 @@ private:
             cut = !OrderCut();
             if (!cut && log_.size() != before) {
                 ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
+                if (stopped_) {
+                    Undo(entry);
+                    return;
+                }
                 cut =
                     !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
             }
@@ -779,6 +808,8 @@ private:
         const int childIterations = ChildIterations();
         const std::size_t mark = log_.size();
         const std::size_t pathMark = path_.size();
+        OpenChildren open(context_, e2 >= 0 ? 3 : 2);
+        open.Next();
         if (Decide(town, e1, false)) Node(pi, childIterations, kChildStep, tie);
         Undo(mark);
         path_.resize(pathMark);
@@ -786,11 +817,14 @@ private:
         if (Decide(town, e1, true)) {
             if (e2 >= 0 && fixedCount_[Idx(town)] < 2) {
                 const std::size_t inner = log_.size();
+                open.Next();
                 if (Decide(town, e2, false)) Node(pi, childIterations, kChildStep, tie);
                 Undo(inner);
                 path_.resize(pathMark + 1);
+                open.Next();
                 if (!done_ && Decide(town, e2, true)) Node(pi, childIterations, kChildStep, tie);
             } else {
+                open.Next();
                 Node(pi, childIterations, kChildStep, tie);
             }
         }
@@ -833,6 +867,7 @@ private:
         deferredSize_ += path_.size() * sizeof(Decision) + pi.size() * sizeof(float);
         if (deferredSize_ > kDeferredBytes) {
             tooManyTies_ = true;
+            context_.Open(-static_cast<std::int64_t>(deferred_.size()));
             deferred_.clear();
             return;
         }
@@ -842,6 +877,7 @@ private:
         node.pi.assign(pi.begin(), pi.end());
         node.bound = bound;
         deferred_.push_back(std::move(node));
+        context_.Open(1);
     }
 
     void Resume(const Deferred& node) {
@@ -1035,8 +1071,11 @@ private:
         }
         if (to < 0) return true;
         const std::size_t mark = log_.size();
+        OpenChildren open(context_, 2);
+        open.Next();
         if (Force(from, to)) Node(pi, ChildIterations(), kChildStep, true);
         Undo(mark);
+        open.Next();
         if (!done_ && Exclude(from, to)) Node(pi, ChildIterations(), kChildStep, true);
         Undo(mark);
         return true;

@@ -34,12 +34,15 @@ public:
         pos_.resize(static_cast<std::size_t>(n_));
     }
 
-    void Improve(std::vector<int>& tour) {
+    // Improves the round trip until no move helps, or the search must end (then it is left as
+    // the last whole pass made it).
+    void Improve(std::vector<int>& tour, SearchContext& context) {
         tour_.swap(tour);
         Positions();
         bool improved = true;
         while (improved) {
             improved = false;
+            if (context.Poll(static_cast<std::uint64_t>(n_) * kNeighbours * kNeighbours)) break;
             if (costs_.symmetric && TwoOpt()) improved = true;
             if (OrOpt()) improved = true;
             if (!improved && SegmentSwap()) improved = true;
@@ -205,7 +208,7 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
     const int n = costs.n;
     LocalSearch search(costs);
     std::vector<int> best = std::move(start);
-    search.Improve(best);
+    search.Improve(best, context);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
     if (n >= 8) {
@@ -219,7 +222,7 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
             tour.insert(tour.end(), best.begin() + cuts[1], best.begin() + cuts[2]);
             tour.insert(tour.end(), best.begin() + cuts[0], best.begin() + cuts[1]);
             tour.insert(tour.end(), best.begin() + cuts[2], best.end());
-            search.Improve(tour);
+            search.Improve(tour, context);
             const std::int64_t cost = TourCost(costs, tour);
             if (cost < bestCost) {
                 bestCost = cost;

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <future>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ExhaustiveSearch.h"
+#include "FastSearch.h"
+
+namespace salesman {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How late a search may end after a stop. The optimised build must keep to a tenth of a
+// second; the unoptimised sanitizer build does the same work many times slower.
+#ifdef NDEBUG
+constexpr double kStopSlack = 0.1;
+#else
+constexpr double kStopSlack = 1.0;
+#endif
+
+// Towns at random points of a square, road lengths their rounded distances.
+LegMatrix PlaneTowns(int n, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> coordinate(0.0, 100000.0);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    std::vector<double> y(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        x[static_cast<std::size_t>(k)] = coordinate(random);
+        y[static_cast<std::size_t>(k)] = coordinate(random);
+    }
+    LegMatrix legs(n);
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            const double dx = x[static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(b)];
+            const double dy = y[static_cast<std::size_t>(a)] - y[static_cast<std::size_t>(b)];
+            legs.Set(a + 1, b + 1, static_cast<std::int32_t>(std::lround(std::hypot(dx, dy))));
+        }
+    }
+    return legs;
+}
+
+// Every road from 0 to high, each direction drawn apart.
+LegMatrix OneWayRoads(int n, std::uint64_t seed, std::int32_t high) {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::int32_t> length(0, high);
+    LegMatrix legs(n);
+    for (int a = 1; a <= n; ++a) {
+        for (int b = 1; b <= n; ++b) legs.Set(a, b, a == b ? 0 : length(random));
+    }
+    return legs;
+}
+
+// Empty when the trip is a round trip of the table: every town once, from town 1, by roads
+// that exist, with its total; else what is wrong.
+std::string Invalid(const LegMatrix& legs, const RoundTrip& trip) {
+    const int n = legs.Size();
+    if (!trip.found) return "no round trip";
+    if (trip.towns.size() != static_cast<std::size_t>(n)) return "wrong number of towns";
+    if (trip.towns[0] != 1) return "does not start at town 1";
+    std::vector<char> seen(static_cast<std::size_t>(n) + 1, 0);
+    std::int64_t total = 0;
+    for (std::size_t k = 0; k < trip.towns.size(); ++k) {
+        const int a = trip.towns[k];
+        const int b = trip.towns[(k + 1) % trip.towns.size()];
+        if (a < 1 || a > n || seen[static_cast<std::size_t>(a)] != 0) return "town repeated";
+        seen[static_cast<std::size_t>(a)] = 1;
+        if (!legs.HasRoad(a, b)) return "missing road";
+        total += legs.At(a, b);
+    }
+    if (total != trip.total) return "total " + std::to_string(trip.total) + " is not its sum";
+    return {};
+}
+
+// Runs the search on another thread, sets the stop flag after the wait, and gives the
+// search's answer and the seconds it took to end after the flag was set.
+template <typename Search>
+std::pair<RoundTrip, double> StopAfter(double wait, Search search) {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> running{true};
+    Clock::time_point ended;
+    auto future = std::async(std::launch::async, [&] {
+        RoundTrip trip = search(stop);
+        ended = Clock::now();
+        running = false;
+        return trip;
+    });
+    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    const Clock::time_point stopped = Clock::now();
+    stop = true;
+    RoundTrip trip = future.get();
+    EXPECT_TRUE(trip.stopped) << "the search ended before the stop: the table is too small";
+    return {trip, std::chrono::duration<double>(ended - stopped).count()};
+}
+
+TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
+    struct Case {
+        const char* what;
+        LegMatrix legs;
+        SearchMethod method;
+        double wait;  // seconds: lands in the first round trip, the root's bound or the nodes
+    };
+    const LegMatrix plane = PlaneTowns(1000, 1);
+    const LegMatrix oneWay = OneWayRoads(1000, 2, 1000000);
+    const LegMatrix twins = OneWayRoads(300, 3, 1000);
+    const LegMatrix subsets = OneWayRoads(20, 4, 1000);
+    const Case cases[] = {
+        {"plane, at once", plane, SearchMethod::kAuto, 0.0},
+        {"plane, local search", plane, SearchMethod::kAuto, 0.05},
+        {"plane, root bound", plane, SearchMethod::kAuto, 0.6},
+        {"plane, nodes", plane, SearchMethod::kBranchAndBound, 2.0},
+        {"one way, local search", oneWay, SearchMethod::kAuto, 0.05},
+        {"one way, assignment", oneWay, SearchMethod::kBranchAndBound, 1.0},
+        {"one way, twin towns", twins, SearchMethod::kTwinTowns, 0.5},
+        {"one way, twin towns later", twins, SearchMethod::kTwinTowns, 1.5},
+        {"subsets", subsets, SearchMethod::kHeldKarp, 0.05},
+    };
+    for (const Case& c : cases) {
+        const auto [trip, late] = StopAfter(c.wait, [&](const std::atomic<bool>& stop) {
+            SearchControl control;
+            control.stop = &stop;
+            control.method = c.method;
+            return FindShortestRoundTrip(c.legs, control);
+        });
+        EXPECT_LE(late, kStopSlack) << c.what;
+        EXPECT_EQ(Invalid(c.legs, trip), "") << c.what;
+    }
+}
+
+TEST(StopTest, TheEnumerationEndsSoonAfterAStopWithItsBestSoFar) {
+    const LegMatrix legs = OneWayRoads(14, 5, 100);  // 14! routes: hours
+    const auto [trip, late] = StopAfter(
+        0.05, [&](const std::atomic<bool>& stop) { return ExhaustiveSearch(legs, &stop); });
+    EXPECT_LE(late, kStopSlack);
+    EXPECT_EQ(Invalid(legs, trip), "");
+}
+
+TEST(StopTest, TheTimeLimitEndsTheSearchInTime) {
+    const LegMatrix legs = PlaneTowns(1000, 6);
+    SearchControl control;
+    control.timeLimitSeconds = 0.5;
+    const Clock::time_point start = Clock::now();
+    const RoundTrip trip = FindShortestRoundTrip(legs, control);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_TRUE(trip.stopped);
+    EXPECT_LE(seconds, 0.5 + kStopSlack);
+    EXPECT_EQ(Invalid(legs, trip), "");
+}
+
+// What a person watching sees: the stages in their order, a bound that only rises, a best
+// total that only falls, and a report at least twice a second however long one step takes.
+TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
+    struct Case {
+        const char* what;
+        LegMatrix legs;
+        SearchMethod method;
+        double limit;          // seconds, 0 for none
+        SearchStage last;      // the stage the search must reach at least
+        bool everyHalfSecond;  // long enough to test the pace of the reports
+    };
+    const Case cases[] = {
+        {"plane 40", PlaneTowns(40, 7), SearchMethod::kAuto, 0.0, SearchStage::kBranching, false},
+        {"one way 40", OneWayRoads(40, 8, 100), SearchMethod::kAuto, 0.0, SearchStage::kBranching,
+         false},
+        {"one way 40, twin towns", OneWayRoads(40, 9, 100), SearchMethod::kTwinTowns, 0.0,
+         SearchStage::kBranching, false},
+        {"subsets", OneWayRoads(12, 10, 100), SearchMethod::kAuto, 0.0, SearchStage::kBranching,
+         false},
+        {"plane 1000", PlaneTowns(1000, 11), SearchMethod::kAuto, 2.2, SearchStage::kRootBound,
+         true},
+    };
+    for (const Case& c : cases) {
+        SearchControl control;
+        control.method = c.method;
+        control.timeLimitSeconds = c.limit;
+        std::vector<SearchProgress> reports;
+        control.onProgress = [&](const SearchProgress& progress) { reports.push_back(progress); };
+        const RoundTrip trip = FindShortestRoundTrip(c.legs, control);
+        ASSERT_FALSE(reports.empty()) << c.what;
+        for (std::size_t k = 1; k < reports.size(); ++k) {
+            const SearchProgress& before = reports[k - 1];
+            const SearchProgress& now = reports[k];
+            EXPECT_LE(before.stage, now.stage) << c.what << " report " << k;
+            if (before.boundKnown) {
+                EXPECT_TRUE(now.boundKnown) << c.what;
+                EXPECT_LE(before.lowerBound, now.lowerBound) << c.what << " report " << k;
+            }
+            if (before.found) {
+                EXPECT_TRUE(now.found) << c.what;
+                EXPECT_GE(before.bestTotal, now.bestTotal) << c.what << " report " << k;
+            }
+            if (c.everyHalfSecond) {
+                EXPECT_LE(now.seconds - before.seconds, 0.5 + kStopSlack) << c.what << " " << k;
+            }
+            if (now.found && now.boundKnown) {
+                EXPECT_LE(now.lowerBound, now.bestTotal) << c.what;
+            }
+        }
+        EXPECT_GE(reports.back().stage, c.last) << c.what;
+        if (c.everyHalfSecond) {
+            EXPECT_LE(reports.front().seconds, 0.5 + kStopSlack) << c.what;
+            EXPECT_GE(reports.back().seconds, c.limit - 0.5 - kStopSlack) << c.what;
+        }
+        if (!trip.stopped) {
+            // The last report knows the answer: its total is proven by the bound.
+            EXPECT_EQ(reports.back().bestTotal, trip.total) << c.what;
+            EXPECT_EQ(reports.back().lowerBound, trip.total) << c.what;
+            EXPECT_EQ(reports.back().openNodes, 0U) << c.what;
+        }
+    }
+}
+
+// While the branching goes on, some children wait for their turn; they are counted in the
+// reports of better round trips found there, and of every half second.
+TEST(ProgressTest, OpenNodesAreCountedWhileBranching) {
+    struct Case {
+        const char* what;
+        LegMatrix legs;
+        SearchMethod method;
+    };
+    const Case cases[] = {
+        {"plane, 1-tree", PlaneTowns(100, 12), SearchMethod::kBranchAndBound},
+        {"one way, assignment", OneWayRoads(1000, 13, 1000000), SearchMethod::kBranchAndBound},
+        {"one way, twin towns", OneWayRoads(100, 14, 1000), SearchMethod::kTwinTowns},
+    };
+    for (const Case& c : cases) {
+        SearchControl control;
+        control.method = c.method;
+        control.timeLimitSeconds = 1.6;
+        std::uint64_t most = 0;
+        control.onProgress = [&](const SearchProgress& progress) {
+            if (progress.stage < SearchStage::kBranching) return;
+            most = std::max(most, progress.openNodes);
+        };
+        const RoundTrip trip = FindShortestRoundTrip(c.legs, control);
+        ASSERT_TRUE(trip.found) << c.what;
+        EXPECT_GT(most, 0U) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace salesman
