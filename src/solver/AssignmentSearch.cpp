@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() / 4;
 
-inline std::size_t Idx(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 // An optimal assignment with its duals; rows and columns are 1-based, 0 is the sentinel of
 // the augmenting-path method.
 struct Assignment {

@@ -12,10 +12,6 @@
 namespace salesman::detail {
 namespace {
 
-inline std::size_t Idx(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 enum : char { kFree = 0, kFixed = 1, kOut = 2 };
 
 struct Tree {
@@ -222,12 +218,12 @@ private:
         }
     }
 
-    bool Saturate(int town) {
-        if (fixedCount_[Idx(town)] < 2) return true;
+    // A town with two fixed roads loses its others.
+    void Saturate(int town) {
+        if (fixedCount_[Idx(town)] < 2) return;
         for (int j = 0; j < n_; ++j) {
             if (StatusOf(town, j) == kFree) SetStatus(town, j, kOut);
         }
-        return true;
     }
 
     // Makes the road a-b part of every round trip and draws the consequences: a town with two

@@ -19,6 +19,11 @@ namespace salesman::detail {
 // and 1000 of them still fit into 64 bits.
 inline constexpr std::int64_t kInf = std::int64_t{1} << 50;
 
+// A town number as an index into the search's arrays.
+inline std::size_t Idx(int i) {
+    return static_cast<std::size_t>(i);
+}
+
 struct Costs {
     int n = 0;
     std::vector<std::int64_t> c;  // row-major, c[i * n + j]; the diagonal is kInf

@@ -51,7 +51,6 @@ public:
     }
 
 private:
-    static std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
     int At(int p) const { return tour_[Idx(((p % n_) + n_) % n_)]; }
     std::int64_t C(int a, int b) const { return costs_.At(a, b); }
     void Positions() {
@@ -111,7 +110,7 @@ private:
                     const int end = pc2 == 0 ? n_ : pc2;
                     std::vector<int> next;
                     next.reserve(Idx(n_));
-                    for (int k = 0; k <= 0; ++k) next.push_back(a);
+                    next.push_back(a);
                     for (int k = pb2; k < end; ++k) next.push_back(At(i + k));  // b' .. c
                     for (int k = 1; k < pb2; ++k) next.push_back(At(i + k));    // a' .. b
                     for (int k = end; k < n_; ++k) next.push_back(At(i + k));   // c' ..
