@@ -6,6 +6,7 @@
 #include "AssignmentSearch.h"
 #include "ExhaustiveSearch.h"
 #include "HeldKarp.h"
+#include "InOrderWalk.h"
 #include "OneTreeSearch.h"
 #include "SearchCore.h"
 #include "TourHeuristic.h"
@@ -169,42 +170,6 @@ RoundTrip Interrupted(const SearchContext& context) {
     return Answer(context.HasBest(), context.BestTotal(), context.BestTour(), true);
 }
 
-// The optimum is known (a round trip of that total is at hand); walks down in the order of the
-// enumeration and, at each position, takes the first town that still allows a round trip of
-// that total. Prefixes whose bound equals the optimum are searched, never pruned.
-RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
-                       std::int64_t optimum, std::vector<int> tour, std::int64_t offset) {
-    const int n = costs.n;
-    std::vector<char> used(static_cast<std::size_t>(n), 0);
-    used[0] = 1;
-    for (int k = 1; k < n; ++k) {
-        if (context.Stopped()) return Interrupted(context);
-        const int last = tour[static_cast<std::size_t>(k - 1)];
-        const int known = tour[static_cast<std::size_t>(k)];
-        for (int c = 1; c < n; ++c) {
-            if (used[static_cast<std::size_t>(c)] != 0 || !costs.Road(last, c)) continue;
-            if (c == known) {
-                search.Fix(last, c);
-                break;
-            }
-            if (search.BoundWith(last, c) > optimum) continue;
-            if (!search.Fix(last, c) || search.Bound() > optimum) {
-                search.Unfix();
-                continue;
-            }
-            const TourResult found = search.Search(optimum, true);
-            if (found.stopped) return Interrupted(context);
-            if (found.found) {
-                tour = found.tour;
-                break;
-            }
-            search.Unfix();
-        }
-        used[static_cast<std::size_t>(tour[static_cast<std::size_t>(k)])] = 1;
-    }
-    return Answer(true, optimum + offset, tour, false);
-}
-
 // Perturbations of the local search: enough to reach the optimum on most tables of up to a few
 // hundred towns, few where each local search costs much.
 int Kicks(int n) {
@@ -339,9 +304,9 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
     context.Stage(SearchStage::kFirstInOrder);
-    RoundTrip trip = FirstInOrder(costs, search, context, best.total, best.tour, offset);
-    if (trip.stopped) return interrupted();
-    return trip;
+    const TourResult walked = WalkInOrder(costs, search, context, best.total, best.tour);
+    if (walked.stopped) return interrupted();
+    return Answer(true, walked.total + offset, walked.tour, false);
 }
 
 // A search of that kind prepared with the best total so far; null when no round trip exists or

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Combs.h"
+#include "InOrderWalk.h"
 
 namespace salesman::detail {
 namespace {
@@ -132,7 +133,7 @@ public:
         inOrder_ = false;
         if (stopped_) result_.stopped = true;
         if (!tooManyTies_ || stopped_) return result_;
-        return Walk(result_);
+        return WalkInOrder(costs_, *this, context_, result_.total, Oriented(result_.tour));
     }
 
 private:
@@ -929,58 +930,6 @@ private:
     }
 
     [[nodiscard]] int TieLimit() const { return 20 * n_; }
-
-    // The walk down in order, given a round trip of the least total: at each position the first
-    // town that still allows a round trip of that total. Every road it fixes is unfixed again.
-    TourResult Walk(TourResult best) {
-        const std::int64_t optimum = best.total;
-        std::vector<int> tour = Oriented(best.tour);
-        std::vector<char> used(Idx(n_), 0);
-        used[0] = 1;
-        int fixes = 0;
-        bool stopped = false;
-        for (int k = 1; k < n_ && !stopped; ++k) {
-            if (context_.Stopped()) {
-                stopped = true;
-                break;
-            }
-            const int last = tour[Idx(k - 1)];
-            const int known = tour[Idx(k)];
-            for (int c = 1; c < n_; ++c) {
-                if (used[Idx(c)] != 0 || !costs_.Road(last, c)) continue;
-                if (c == known) {
-                    Fix(last, c);
-                    ++fixes;
-                    break;
-                }
-                if (BoundWith(last, c) > optimum) continue;
-                if (!Fix(last, c) || Bound() > optimum) {
-                    Unfix();
-                    continue;
-                }
-                const TourResult found = Search(optimum, true);
-                if (found.stopped) {
-                    stopped = true;
-                    ++fixes;
-                    break;
-                }
-                if (found.found) {
-                    tour = found.tour;
-                    ++fixes;
-                    break;
-                }
-                Unfix();
-            }
-            used[Idx(tour[Idx(k)])] = 1;
-        }
-        for (; fixes > 0; --fixes) Unfix();
-        TourResult result;
-        result.stopped = stopped;
-        result.found = !stopped;
-        result.total = optimum;
-        result.tour = tour;
-        return result;
-    }
 
     // A round trip (0-based, from town 0) in the order searched: towards the town fixed first
     // from town 0, else towards the smaller neighbour of town 0.
