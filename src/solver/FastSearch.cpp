@@ -9,6 +9,7 @@
 #include "InOrderWalk.h"
 #include "OneTreeSearch.h"
 #include "SearchCore.h"
+#include "SearchPolicy.h"
 #include "TourHeuristic.h"
 #include "TwinTownSearch.h"
 
@@ -170,12 +171,6 @@ RoundTrip Interrupted(const SearchContext& context) {
     return Answer(context.HasBest(), context.BestTotal(), context.BestTour(), true);
 }
 
-// Perturbations of the local search: enough to reach the optimum on most tables of up to a few
-// hundred towns, few where each local search costs much.
-int Kicks(int n) {
-    return n <= 200 ? std::min(1000, 10 * n) : 50;
-}
-
 // Lengths moved so that the shortest road is 0: every round trip's total moves by n times the
 // same amount, so their order stays, and the bounds work on small numbers whatever the table's
 // range (the pruning tolerance of the 1-tree bound is relative to the totals).
@@ -220,8 +215,6 @@ void DropBackwardRoadsOfInterchangeableTowns(Costs& costs, SearchContext& contex
     for (const std::size_t road : dropped) costs.c[road] = kInf;
 }
 
-enum class Bounding { kOneTree, kAssignment, kTwinTowns };
-
 std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs,
                                            SearchContext& context) {
     switch (bounding) {
@@ -233,24 +226,6 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
             break;
     }
     return MakeTwinTownSearch(costs, context);
-}
-
-// Turns of the two asymmetric methods before the assignment search runs to the end.
-constexpr double kAssignmentTurnSeconds = 1.0;
-constexpr double kTwinTurnSeconds = 8.0;
-
-Bounding FirstBounding(const Costs& costs, SearchMethod method) {
-    if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
-    return costs.symmetric ? Bounding::kOneTree : Bounding::kAssignment;
-}
-
-// Asymmetric tables whose assignment bound is more than 1 % below the best total may do far
-// better with the 1-tree bound on twin towns. Random tables, where the assignment bound is
-// close, never try them; nor do large tables, where one twin bound costs seconds.
-bool TwinsMayPay(const Costs& costs, SearchMethod method, const TourResult& best,
-                 std::int64_t assignmentBound) {
-    return method == SearchMethod::kAuto && !costs.symmetric && costs.n <= 300 && best.found &&
-           (best.total - assignmentBound) * 100 > best.total;
 }
 
 // The best round trip so far, in working totals.
@@ -271,7 +246,8 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     context.Bound(search.Bound());
     if (context.Stopped() && !context.TimeSpent()) return Interrupted(context);
     if (std::vector<int> start = search.StartTour(); !start.empty()) {
-        const TourResult patched = ImproveTour(costs, context, Kicks(costs.n), std::move(start));
+        const TourResult patched =
+            ImproveTour(costs, context, SearchPolicy::Kicks(costs.n), std::move(start));
         if (patched.found && (!best.found || patched.total < best.total)) {
             best = patched;
             context.Improved(best.total, best.tour);
@@ -323,8 +299,8 @@ RoundTrip Unprepared(SearchContext& context) {
     return context.Stopped() ? Interrupted(context) : RoundTrip{};
 }
 
-// A prepared search's turn of that many seconds (0: to the end), from the best round trip so
-// far; nullopt when the turn ran out.
+// A prepared search's turn of that many seconds, from the best round trip so far; nullopt when
+// the turn ran out.
 std::optional<RoundTrip> Turn(const Costs& costs, BranchAndBound& search, SearchContext& context,
                               std::int64_t offset, double seconds) {
     context.LimitTime(seconds);
@@ -334,61 +310,73 @@ std::optional<RoundTrip> Turn(const Costs& costs, BranchAndBound& search, Search
     return trip;
 }
 
+// A prepared search run to its end, from the best round trip so far: with no time of its own
+// it never hands over.
+RoundTrip ToTheEnd(const Costs& costs, BranchAndBound& search, SearchContext& context,
+                   std::int64_t offset) {
+    std::optional<RoundTrip> trip =
+        SolveWith(costs, search, context, BestSoFar(context, offset), offset);
+    return trip ? std::move(*trip) : Interrupted(context);
+}
+
 // Asymmetric tables where the assignment bound is weak take turns: the assignment search for a
-// short while (it copes with wide gaps on tables with long runs of equal lengths), then the
-// twin towns, then the assignment search to the end. The tree of a branch and bound grows about
-// exponentially with the gap between bound and best total: where the twins' gap is a fiftieth
-// of the assignment's or less, they alone run; where it is a fifth or less once the first turn
-// has brought the best total down, they run to the end; above a third, they get no turn.
+// short while, then the twin towns, then the assignment search to the end, as SearchPolicy
+// shares the time.
 RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
     DropBackwardRoadsOfInterchangeableTowns(costs, context);
     const std::int64_t offset = ShiftToZero(costs) * n;
     context.SetOffset(offset);
     // A stop during the local search leaves its round trip as it stands: the best so far.
-    const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
+    const TourResult heuristic = HeuristicTour(costs, context, SearchPolicy::Kicks(n));
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     if (context.Stopped()) return Interrupted(context);
     context.Stage(SearchStage::kRootBound);
     context.CountNode();  // the root, bounded by Prepare
     const std::unique_ptr<BranchAndBound> first =
-        Prepared(FirstBounding(costs, method), costs, context, offset);
+        Prepared(SearchPolicy::FirstBounding(costs.symmetric, method), costs, context, offset);
     if (!first) return Unprepared(context);
     const std::int64_t assignmentBound = first->Bound();
-    if (!TwinsMayPay(costs, method, heuristic, assignmentBound)) {
-        return *Turn(costs, *first, context, offset, 0.0);
+    if (!SearchPolicy::TwinsMayPay(n, costs.symmetric, method, heuristic.found, heuristic.total,
+                                   assignmentBound)) {
+        return ToTheEnd(costs, *first, context, offset);
     }
     const std::unique_ptr<BranchAndBound> twins =
         Prepared(Bounding::kTwinTowns, costs, context, offset);
     if (!twins) {
         if (context.Stopped()) return Interrupted(context);
-        return *Turn(costs, *first, context, offset, 0.0);
+        return ToTheEnd(costs, *first, context, offset);
     }
-    auto gaps = [&] {
+    auto share = [&](bool beforeTurn) {
         const std::int64_t best = BestSoFar(context, offset).total;
-        return std::pair{best - assignmentBound, best - twins->Bound()};
+        return SearchPolicy::Share(best - assignmentBound, best - twins->Bound(), beforeTurn);
     };
-    if (const auto [assignmentGap, twinGap] = gaps(); assignmentGap >= 50 * twinGap) {
-        return *Turn(costs, *twins, context, offset, 0.0);
+    if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
+    if (auto trip = Turn(costs, *first, context, offset, SearchPolicy::kAssignmentTurnSeconds)) {
+        return *trip;
     }
-    if (auto trip = Turn(costs, *first, context, offset, kAssignmentTurnSeconds)) return *trip;
-    const auto [assignmentGap, twinGap] = gaps();
-    if (assignmentGap >= 5 * twinGap) return *Turn(costs, *twins, context, offset, 0.0);
-    if (assignmentGap >= 3 * twinGap) {
-        if (auto trip = Turn(costs, *twins, context, offset, kTwinTurnSeconds)) return *trip;
+    switch (share(false)) {
+        case TwinShare::kToTheEnd:
+            return ToTheEnd(costs, *twins, context, offset);
+        case TwinShare::kTurn:
+            if (auto trip = Turn(costs, *twins, context, offset, SearchPolicy::kTwinTurnSeconds)) {
+                return *trip;
+            }
+            break;
+        case TwinShare::kAlone:
+        case TwinShare::kNone:
+            break;
     }
     const std::unique_ptr<BranchAndBound> last =
         Prepared(Bounding::kAssignment, costs, context, offset);
     if (!last) return Unprepared(context);
-    return *Turn(costs, *last, context, offset, 0.0);
+    return ToTheEnd(costs, *last, context, offset);
 }
 
 // The search proper, on a table of three or more towns where every town reaches every other.
 RoundTrip Solve(const Costs& costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
-    bool dynamic = method == SearchMethod::kHeldKarp;
-    if (method == SearchMethod::kAuto) dynamic = n <= (costs.symmetric ? 13 : 17);
-    if (dynamic && n <= kHeldKarpMaxTowns) {
+    if (SearchPolicy::UsesSubsets(n, costs.symmetric, method)) {
         // A round trip at hand in microseconds, so that a stop has one to give.
         if (const TourResult start = HeuristicTour(costs, context, 0); start.found) {
             context.Improved(start.total, start.tour);
