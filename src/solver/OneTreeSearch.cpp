@@ -9,11 +9,14 @@
 
 #include "Combs.h"
 #include "InOrderWalk.h"
+#include "RoadStates.h"
 
 namespace salesman::detail {
 namespace {
 
-enum : char { kFree = 0, kFixed = 1, kOut = 2 };
+constexpr char kFree = RoadStates::kFree;
+constexpr char kFixed = RoadStates::kFixed;
+constexpr char kOut = RoadStates::kOut;
 
 struct Tree {
     bool feasible = false;
@@ -31,19 +34,11 @@ public:
           n_(costs.n),
           combs_(combs),
           weight_(costs.c.begin(), costs.c.end()),
-          status_(Idx(n_) * Idx(n_), kFree),
-          fixedCount_(Idx(n_), 0),
-          fixedNbr_(Idx(n_) * 2, -1),
+          states_(costs),
           pi_(Idx(n_), 0.0),
           key_(Idx(n_)),
           from_(Idx(n_)),
-          place_(Idx(n_), -1) {
-        for (int i = 0; i < n_; ++i) {
-            for (int j = 0; j < n_; ++j) {
-                if (i == j || !costs_.Road(i, j)) status_[Idx(i) * Idx(n_) + Idx(j)] = kOut;
-            }
-        }
-    }
+          place_(Idx(n_), -1) {}
 
     bool Prepare(std::int64_t upperBound) override {
         // The root bound pays off at every node below, so it gets many steps: some tables
@@ -73,15 +68,15 @@ public:
     [[nodiscard]] std::int64_t BoundWith(int /*a*/, int /*b*/) const override { return bound_; }
 
     bool Fix(int a, int b) override {
-        marks_.push_back(log_.size());
+        marks_.push_back(states_.Mark());
         if (a == 0) prefixFirst_ = b;
-        return Force(a, b);
+        return states_.Force(a, b);
     }
 
     void Unfix() override {
-        Undo(marks_.back());
+        states_.Undo(marks_.back());
         marks_.pop_back();
-        if (fixedCount_[0] == 0) prefixFirst_ = -1;
+        if (states_.FixedCount(0) == 0) prefixFirst_ = -1;
     }
 
     TourResult Search(std::int64_t limit, bool firstOnly) override {
@@ -155,9 +150,6 @@ private:
     };
     static constexpr std::size_t kDeferredBytes = std::size_t{256} << 20;
 
-    char& Status(int i, int j) { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
-    [[nodiscard]] char StatusOf(int i, int j) const { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
-
     [[nodiscard]] double Slack(std::int64_t limit) const {
         return 1e-7 * std::max(1.0, std::fabs(static_cast<double>(limit)));
     }
@@ -168,89 +160,6 @@ private:
     // The value the subgradient steps aim at: one above the largest total still wanted.
     [[nodiscard]] static double Target(std::int64_t limit) {
         return limit >= kInf / 2 ? 0.0 : static_cast<double>(limit) + 1.0;
-    }
-
-    void SetStatus(int a, int b, char value) {
-        const char old = Status(a, b);
-        log_.push_back({a, b, old});
-        Status(a, b) = value;
-        Status(b, a) = value;
-        if (value == kFixed) {
-            fixedNbr_[Idx(a) * 2 + Idx(fixedCount_[Idx(a)]++)] = b;
-            fixedNbr_[Idx(b) * 2 + Idx(fixedCount_[Idx(b)]++)] = a;
-        }
-    }
-
-    void Undo(std::size_t mark) {
-        while (log_.size() > mark) {
-            const Change change = log_.back();
-            log_.pop_back();
-            if (Status(change.a, change.b) == kFixed) {
-                --fixedCount_[Idx(change.a)];
-                --fixedCount_[Idx(change.b)];
-            }
-            Status(change.a, change.b) = change.old;
-            Status(change.b, change.a) = change.old;
-        }
-    }
-
-    bool Exclude(int a, int b) {
-        const char s = Status(a, b);
-        if (s == kFixed) return false;
-        if (s == kFree) SetStatus(a, b, kOut);
-        return true;
-    }
-
-    // The far end of the chain of fixed roads that ends at town a, and its number of roads.
-    int ChainEnd(int a, int& roads) const {
-        roads = 0;
-        int previous = -1;
-        int town = a;
-        while (true) {
-            int next = -1;
-            for (int k = 0; k < fixedCount_[Idx(town)]; ++k) {
-                const int other = fixedNbr_[Idx(town) * 2 + Idx(k)];
-                if (other != previous) next = other;
-            }
-            if (next < 0 || next == a) return town;
-            previous = town;
-            town = next;
-            ++roads;
-        }
-    }
-
-    // A town with two fixed roads loses its others.
-    void Saturate(int town) {
-        if (fixedCount_[Idx(town)] < 2) return;
-        for (int j = 0; j < n_; ++j) {
-            if (StatusOf(town, j) == kFree) SetStatus(town, j, kOut);
-        }
-    }
-
-    // Makes the road a-b part of every round trip and draws the consequences: a town with two
-    // fixed roads loses its others, and the road closing a chain of fixed roads early goes.
-    bool Force(int a, int b) {
-        const char s = Status(a, b);
-        if (s == kFixed) return true;
-        if (s == kOut) return false;
-        if (fixedCount_[Idx(a)] == 2 || fixedCount_[Idx(b)] == 2) return false;
-        int roadsA = 0;
-        int roadsB = 0;
-        const int endA = ChainEnd(a, roadsA);
-        const int endB = ChainEnd(b, roadsB);
-        if (endA == b) {  // closes a cycle
-            if (roadsA + 1 != n_) return false;
-            SetStatus(a, b, kFixed);
-            return true;
-        }
-        SetStatus(a, b, kFixed);
-        Saturate(a);
-        Saturate(b);
-        const int roads = roadsA + roadsB + 1;
-        if (roads >= 2 && roads < n_ - 1) {  // one road has no closing road of its own
-            if (!Exclude(endA, endB)) return false;
-        }
-        return true;
     }
 
     static constexpr double kFixedBonus = 1e18;
@@ -272,7 +181,7 @@ private:
         int last = 1;
         while (!rest_.empty()) {
             const double pl = pi[Idx(last)];
-            const char* st = &status_[Idx(last) * Idx(n_)];
+            const char* st = states_.Row(last);
             const double* row = &weight_[Idx(last) * Idx(n_)];
             for (const int v : roads_[Idx(last)]) {
                 const int at = v < 2 ? -1 : place_[Idx(v)];
@@ -341,7 +250,7 @@ private:
             while (!rest_.empty()) {
                 const double pl = pi[Idx(last)];
                 const double* row = &weight_[Idx(last) * Idx(n_)];
-                const char* st = &status_[Idx(last) * Idx(n_)];
+                const char* st = states_.Row(last);
                 std::size_t pickAt = 0;
                 double pickKey = inf;
                 for (std::size_t k = 0; k < rest_.size(); ++k) {
@@ -375,12 +284,13 @@ private:
         // Town 0: its fixed roads, then the cheapest free ones.
         int chosen[2] = {-1, -1};
         int count = 0;
-        for (int k = 0; k < fixedCount_[0]; ++k) chosen[count++] = fixedNbr_[Idx(k)];
+        for (int k = 0; k < states_.FixedCount(0); ++k)
+            chosen[count++] = states_.FixedNeighbour(0, k);
         while (count < 2) {
             int best = -1;
             double bestW = inf;
             for (int v = 1; v < n_; ++v) {
-                if (StatusOf(0, v) != kFree || v == chosen[0]) continue;
+                if (states_.At(0, v) != kFree || v == chosen[0]) continue;
                 const double w = W(0, v) + pi[Idx(v)];
                 if (w < bestW) {
                     bestW = w;
@@ -507,7 +417,8 @@ private:
     void ListRoadsOf(std::size_t k) {
         ForEachCountedRoad(cuts_[k], [&](int a, int b) {
             const std::size_t road = RoadIndex(a, b);
-            if (cutsOfRoad_[road].empty() && status_[road] != kOut) countedRoads_.push_back(road);
+            if (cutsOfRoad_[road].empty() && states_.OfRoad(road) != kOut)
+                countedRoads_.push_back(road);
             cutsOfRoad_[road].push_back(static_cast<int>(k));
         });
     }
@@ -515,7 +426,8 @@ private:
     // Leaves the roads left out for good (missing, or dropped by Eliminate) out of the ones
     // whose weights follow the multipliers: they are never read again.
     void DropOutRoads() {
-        std::erase_if(countedRoads_, [&](std::size_t road) { return status_[road] == kOut; });
+        std::erase_if(countedRoads_,
+                      [&](std::size_t road) { return states_.OfRoad(road) == kOut; });
     }
 
     // A step of length t along subgradient_; multipliers stay at zero or above.
@@ -699,23 +611,23 @@ private:
                 }
             }
             for (int v = source + 1; v < n_; ++v) {
-                if (StatusOf(source, v) != kFree || previous[Idx(v)] < 0) continue;
-                if (w(source, v) - dearest[Idx(v)] > room) SetStatus(source, v, kOut);
+                if (states_.At(source, v) != kFree || previous[Idx(v)] < 0) continue;
+                if (w(source, v) - dearest[Idx(v)] > room) states_.Set(source, v, kOut);
             }
         }
         const double dearer = std::max(w(0, tree.first), w(0, tree.second));
         for (int v = 1; v < n_; ++v) {
-            if (v == tree.first || v == tree.second || StatusOf(0, v) != kFree) continue;
-            if (w(0, v) - dearer > room) SetStatus(0, v, kOut);
+            if (v == tree.first || v == tree.second || states_.At(0, v) != kFree) continue;
+            if (w(0, v) - dearer > room) states_.Set(0, v, kOut);
         }
         // The roads left, for the sparse Prim, once they are few enough to pay off.
         std::size_t left = 0;
-        for (const char st : status_) left += st != kOut ? 1 : 0;
+        for (const char st : states_.All()) left += st != kOut ? 1 : 0;
         if (left * 4 > Idx(n_) * Idx(n_)) return;
         roads_.assign(Idx(n_), {});
         for (int i = 0; i < n_; ++i) {
             for (int j = 0; j < n_; ++j) {
-                if (StatusOf(i, j) != kOut) roads_[Idx(i)].push_back(j);
+                if (states_.At(i, j) != kOut) roads_[Idx(i)].push_back(j);
             }
         }
     }
@@ -730,7 +642,7 @@ private:
             return;
         }
         context_.Tick();
-        const std::size_t entry = log_.size();
+        const std::size_t entry = states_.Mark();
         bool cut = tie && !OrderCut();
         std::vector<double> pi = parentPi;
         Ascent ascent;
@@ -738,7 +650,7 @@ private:
         const std::int64_t goal = deferring_ && result_.found ? limit_ - 1 : limit_;
         if (!cut) ascent = Ascend(pi, Target(goal), iterations, step, goal);
         if (stopped_) {
-            Undo(entry);
+            states_.Undo(entry);
             return;
         }
         cut = cut || !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
@@ -749,12 +661,12 @@ private:
         if (!cut && inOrder_ && !tie && result_.found && Ceil(ascent.bound) >= limit_) {
             // Ties only from here on: the order cuts roads, and the bound rises with them.
             tie = true;
-            const std::size_t before = log_.size();
+            const std::size_t before = states_.Mark();
             cut = !OrderCut();
-            if (!cut && log_.size() != before) {
+            if (!cut && states_.Mark() != before) {
                 ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
                 if (stopped_) {
-                    Undo(entry);
+                    states_.Undo(entry);
                     return;
                 }
                 cut =
@@ -762,7 +674,7 @@ private:
             }
         }
         if (!cut) Branch(ascent, pi, tie);
-        Undo(entry);
+        states_.Undo(entry);
     }
 
     void Branch(const Ascent& ascent, const std::vector<double>& pi, bool tie) {
@@ -803,20 +715,20 @@ private:
         const int e1 = roads[0];
         const int e2 = roads.size() > 1 ? roads[1] : -1;
         const int childIterations = ChildIterations();
-        const std::size_t mark = log_.size();
+        const std::size_t mark = states_.Mark();
         const std::size_t pathMark = path_.size();
         OpenChildren open(context_, e2 >= 0 ? 3 : 2);
         open.Next();
         if (Decide(town, e1, false)) Node(pi, childIterations, kChildStep, tie);
-        Undo(mark);
+        states_.Undo(mark);
         path_.resize(pathMark);
         if (done_) return;
         if (Decide(town, e1, true)) {
-            if (e2 >= 0 && fixedCount_[Idx(town)] < 2) {
-                const std::size_t inner = log_.size();
+            if (e2 >= 0 && states_.FixedCount(town) < 2) {
+                const std::size_t inner = states_.Mark();
                 open.Next();
                 if (Decide(town, e2, false)) Node(pi, childIterations, kChildStep, tie);
-                Undo(inner);
+                states_.Undo(inner);
                 path_.resize(pathMark + 1);
                 open.Next();
                 if (!done_ && Decide(town, e2, true)) Node(pi, childIterations, kChildStep, tie);
@@ -825,7 +737,7 @@ private:
                 Node(pi, childIterations, kChildStep, tie);
             }
         }
-        Undo(mark);
+        states_.Undo(mark);
         path_.resize(pathMark);
     }
 
@@ -855,7 +767,7 @@ private:
     // taken up again.
     bool Decide(int a, int b, bool fix) {
         path_.push_back({a, b, fix});
-        return fix ? Force(a, b) : Exclude(a, b);
+        return fix ? states_.Force(a, b) : states_.Exclude(a, b);
     }
 
     // Sets the subtree at hand aside for the second pass; when too many are, the walk down in
@@ -879,10 +791,10 @@ private:
 
     void Resume(const Deferred& node) {
         if (node.bound > static_cast<double>(limit_) + Slack(limit_)) return;
-        const std::size_t mark = log_.size();
+        const std::size_t mark = states_.Mark();
         bool open = true;
         for (const Decision& d : node.path) {
-            if (!(d.fix ? Force(d.a, d.b) : Exclude(d.a, d.b))) {
+            if (!(d.fix ? states_.Force(d.a, d.b) : states_.Exclude(d.a, d.b))) {
                 open = false;
                 break;
             }
@@ -891,14 +803,14 @@ private:
             const std::vector<double> pi(node.pi.begin(), node.pi.end());
             Node(pi, ChildIterations(), kChildStep, true);
         }
-        Undo(mark);
+        states_.Undo(mark);
     }
 
     // The tree neighbours of town joined to it by free roads.
     void TreeRoads(const Tree& tree, int town, std::vector<int>& roads) const {
         roads.clear();
         for (int v = 0; v < n_; ++v) {
-            if (v == town || StatusOf(town, v) != kFree) continue;
+            if (v == town || states_.At(town, v) != kFree) continue;
             const bool inTree =
                 tree.parent[Idx(v)] == town || tree.parent[Idx(town)] == v ||
                 (town != 0 && v == 0 && (tree.first == town || tree.second == town));
@@ -917,16 +829,16 @@ private:
     // by the first of its roads (in its order from town 0) that they leave out, may tie with it
     // and come earlier in order.
     void Ties(const std::vector<int>& tour, const std::vector<double>& pi) {
-        const std::size_t mark = log_.size();
+        const std::size_t mark = states_.Mark();
         for (int k = 1; k + 1 < n_ && !done_; ++k) {
             const int a = tour[Idx(k - 1)];
             const int b = tour[Idx(k)];
-            const std::size_t inner = log_.size();
-            if (Exclude(a, b)) Node(pi, ChildIterations(), kChildStep, true);
-            Undo(inner);
-            if (!Force(a, b)) break;
+            const std::size_t inner = states_.Mark();
+            if (states_.Exclude(a, b)) Node(pi, ChildIterations(), kChildStep, true);
+            states_.Undo(inner);
+            if (!states_.Force(a, b)) break;
         }
-        Undo(mark);
+        states_.Undo(mark);
     }
 
     [[nodiscard]] int TieLimit() const { return 20 * n_; }
@@ -959,19 +871,19 @@ private:
             if (m < 0) return m == -1;  // -1: earlier in order; -2: later (or the best itself)
             bool open = false;
             for (int z = 0; z < n_; ++z) {
-                if (StatusOf(end, z) != kFree) continue;
+                if (states_.At(end, z) != kFree) continue;
                 if (z > best[Idx(m)]) {
-                    SetStatus(end, z, kOut);
+                    states_.Set(end, z, kOut);
                 } else {
                     open = true;
                 }
             }
             return open;
         }
-        if (fixedCount_[0] != 1) return true;
+        if (states_.FixedCount(0) != 1) return true;
         // One fixed road from town 0, to f: a round trip comes first to the smaller of f and
         // the other neighbour y.
-        const int f = fixedNbr_[0];
+        const int f = states_.FixedNeighbour(0, 0);
         int cutAbove = -1;  // roads from town 0 to towns above this one lead later in order
         if (f > best[1]) {
             cutAbove = best[1];
@@ -981,7 +893,7 @@ private:
         }
         if (cutAbove < 0) return true;
         for (int y = cutAbove + 1; y < n_; ++y) {
-            if (StatusOf(0, y) == kFree) SetStatus(0, y, kOut);
+            if (states_.At(0, y) == kFree) states_.Set(0, y, kOut);
         }
         return true;
     }
@@ -989,11 +901,12 @@ private:
     // The town every round trip here visits right after town 0, when the roads fixed tell.
     [[nodiscard]] int FirstTown() const {
         if (prefixFirst_ >= 0) return prefixFirst_;
-        if (fixedCount_[0] == 2) return std::min(fixedNbr_[0], fixedNbr_[1]);
-        if (fixedCount_[0] == 0) return -1;
-        const int f = fixedNbr_[0];
+        if (states_.FixedCount(0) == 2)
+            return std::min(states_.FixedNeighbour(0, 0), states_.FixedNeighbour(0, 1));
+        if (states_.FixedCount(0) == 0) return -1;
+        const int f = states_.FixedNeighbour(0, 0);
         for (int y = 1; y < f; ++y) {
-            if (StatusOf(0, y) == kFree) return -1;  // the other neighbour may come first
+            if (states_.At(0, y) == kFree) return -1;  // the other neighbour may come first
         }
         return f;
     }
@@ -1012,17 +925,17 @@ private:
         }
         int to = -1;
         for (int z = 0; z < n_ && to < 0; ++z) {
-            if (StatusOf(from, z) == kFree) to = z;
+            if (states_.At(from, z) == kFree) to = z;
         }
         if (to < 0) return true;
-        const std::size_t mark = log_.size();
+        const std::size_t mark = states_.Mark();
         OpenChildren open(context_, 2);
         open.Next();
-        if (Force(from, to)) Node(pi, ChildIterations(), kChildStep, true);
-        Undo(mark);
+        if (states_.Force(from, to)) Node(pi, ChildIterations(), kChildStep, true);
+        states_.Undo(mark);
         open.Next();
-        if (!done_ && Exclude(from, to)) Node(pi, ChildIterations(), kChildStep, true);
-        Undo(mark);
+        if (!done_ && states_.Exclude(from, to)) Node(pi, ChildIterations(), kChildStep, true);
+        states_.Undo(mark);
         return true;
     }
 
@@ -1037,11 +950,7 @@ private:
         while (true) {
             if (town != best[Idx(m)]) return town < best[Idx(m)] ? -1 : -2;
             if (++m == n_) return -2;
-            int next = -1;
-            for (int k = 0; k < fixedCount_[Idx(town)]; ++k) {
-                const int other = fixedNbr_[Idx(town) * 2 + Idx(k)];
-                if (other != previous) next = other;
-            }
+            const int next = states_.NextOnChain(town, previous);
             if (next < 0) {
                 end = town;
                 return m;
@@ -1089,12 +998,6 @@ private:
         return tour;
     }
 
-    struct Change {
-        int a;
-        int b;
-        char old;
-    };
-
     const Costs& costs_;
     SearchContext& context_;
     int n_;
@@ -1108,9 +1011,7 @@ private:
     std::vector<int> counted_;                  // per cut, the roads of the tree it counts
     std::vector<std::vector<int>> cutsOfRoad_;  // per road (a < b), the cuts counting it
     std::vector<std::size_t> countedRoads_;     // roads (a < b) in play that cuts count
-    std::vector<char> status_;
-    std::vector<int> fixedCount_;
-    std::vector<int> fixedNbr_;
+    RoadStates states_;
     std::vector<double> pi_;  // the penalties of the towns, then the multipliers of cuts_
     std::vector<double> key_;
     std::vector<int> from_;
@@ -1118,7 +1019,6 @@ private:
     std::vector<double> restKey_;          // their keys, for the sparse Prim
     std::vector<int> place_;               // where each town stands in rest_
     std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
-    std::vector<Change> log_;
     std::vector<std::size_t> marks_;
     std::int64_t bound_ = 0;
     int prefixFirst_ = -1;
