@@ -173,7 +173,7 @@ TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
          SearchStage::kBranching, false},
         {"subsets", OneWayRoads(12, 10, 100), SearchMethod::kAuto, 0.0, SearchStage::kBranching,
          false},
-        {"plane 1000", PlaneTowns(1000, 11), SearchMethod::kAuto, 2.2, SearchStage::kRootBound,
+        {"plane 1000", PlaneTowns(1000, 11), SearchMethod::kAuto, 2.2, SearchStage::kFirstRoundTrip,
          true},
     };
     for (const Case& c : cases) {
