@@ -9,6 +9,7 @@
 
 #include "Combs.h"
 #include "InOrderWalk.h"
+#include "OneTree.h"
 #include "RoadStates.h"
 
 namespace salesman::detail {
@@ -17,14 +18,6 @@ namespace {
 constexpr char kFree = RoadStates::kFree;
 constexpr char kFixed = RoadStates::kFixed;
 constexpr char kOut = RoadStates::kOut;
-
-struct Tree {
-    bool feasible = false;
-    double value = 0.0;  // Lagrangian bound at the penalties used
-    std::vector<int> degree;
-    std::vector<int> parent;      // tree road of every town but 0 and 1, -1 for town 1
-    int first = -1, second = -1;  // the two roads of town 0
-};
 
 class OneTreeSearch final : public BranchAndBound {
 public:
@@ -36,9 +29,7 @@ public:
           weight_(costs.c.begin(), costs.c.end()),
           states_(costs),
           pi_(Idx(n_), 0.0),
-          key_(Idx(n_)),
-          from_(Idx(n_)),
-          place_(Idx(n_), -1) {}
+          builder_(n_) {}
 
     bool Prepare(std::int64_t upperBound) override {
         // The root bound pays off at every node below, so it gets many steps: some tables
@@ -162,156 +153,10 @@ private:
         return limit >= kInf / 2 ? 0.0 : static_cast<double>(limit) + 1.0;
     }
 
-    static constexpr double kFixedBonus = 1e18;
-
-    // Prim over the roads left after Eliminate (towns 1..n-1): each new town updates only its
-    // own roads, the nearest town is found by a scan of the keys; false when the roads do not
-    // join all towns.
-    bool SparseTree(const std::vector<double>& pi, Tree& tree, double& total) {
-        // The towns not yet in the tree and their keys side by side, so that the scan for the
-        // nearest reads one array; place_ tells where a town stands (-1 once in the tree).
-        const double inf = std::numeric_limits<double>::infinity();
-        rest_.clear();
-        restKey_.clear();
-        for (int v = 2; v < n_; ++v) {
-            place_[Idx(v)] = static_cast<int>(rest_.size());
-            rest_.push_back(v);
-            restKey_.push_back(inf);
-        }
-        int last = 1;
-        while (!rest_.empty()) {
-            const double pl = pi[Idx(last)];
-            const char* st = states_.Row(last);
-            const double* row = &weight_[Idx(last) * Idx(n_)];
-            for (const int v : roads_[Idx(last)]) {
-                const int at = v < 2 ? -1 : place_[Idx(v)];
-                if (at < 0 || st[v] == kOut) continue;
-                double w = row[v] + pl + pi[Idx(v)];
-                if (st[v] == kFixed) w -= kFixedBonus;
-                if (w < restKey_[Idx(at)]) {
-                    restKey_[Idx(at)] = w;
-                    from_[Idx(v)] = last;
-                }
-            }
-            const std::size_t pickAt = LeastAt(restKey_);
-            if (restKey_[pickAt] == inf) return false;
-            const int pick = rest_[pickAt];
-            rest_[pickAt] = rest_.back();
-            restKey_[pickAt] = restKey_.back();
-            place_[Idx(rest_[pickAt])] = static_cast<int>(pickAt);
-            rest_.pop_back();
-            restKey_.pop_back();
-            place_[Idx(pick)] = -1;
-            const int from = from_[Idx(pick)];
-            total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
-            tree.parent[Idx(pick)] = from;
-            ++tree.degree[Idx(pick)];
-            ++tree.degree[Idx(from)];
-            last = pick;
-        }
-        return true;
-    }
-
-    // The place of the least of the keys (not empty), the first of equal ones: the least found
-    // in a loop without branches (which the compiler turns into vector instructions), then its
-    // place.
-    static std::size_t LeastAt(const std::vector<double>& keys) {
-        double least[4] = {keys[0], keys[0], keys[0], keys[0]};
-        std::size_t k = 0;
-        for (; k + 4 <= keys.size(); k += 4) {
-            for (std::size_t j = 0; j < 4; ++j) {
-                least[j] = keys[k + j] < least[j] ? keys[k + j] : least[j];
-            }
-        }
-        for (; k < keys.size(); ++k) least[0] = keys[k] < least[0] ? keys[k] : least[0];
-        const double value = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-        return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), value) - keys.begin());
-    }
-
-    // The minimum 1-tree for the penalties pi, fixed roads always in, excluded roads never.
+    // The minimum 1-tree for the penalties pi, under the weights of the multipliers in pi.
     void OneTree(const std::vector<double>& pi, Tree& tree) {
         UseMultipliers(pi);
-        tree.feasible = false;
-        tree.degree.assign(Idx(n_), 0);
-        tree.parent.assign(Idx(n_), -1);
-        const double inf = std::numeric_limits<double>::infinity();
-        double total = 0.0;
-        if (n_ >= 3 && !roads_.empty()) {
-            if (!SparseTree(pi, tree, total)) return;
-        } else if (n_ >= 3) {
-            // Prim over towns 1..n-1; a fixed road counts as cheaper than any other so that
-            // all of them enter (they form paths, never a cycle).
-            rest_.clear();
-            for (int v = 2; v < n_; ++v) {
-                rest_.push_back(v);
-                key_[Idx(v)] = inf;
-            }
-            int last = 1;
-            while (!rest_.empty()) {
-                const double pl = pi[Idx(last)];
-                const double* row = &weight_[Idx(last) * Idx(n_)];
-                const char* st = states_.Row(last);
-                std::size_t pickAt = 0;
-                double pickKey = inf;
-                for (std::size_t k = 0; k < rest_.size(); ++k) {
-                    const int v = rest_[k];
-                    const char s = st[v];
-                    if (s != kOut) {
-                        double w = row[v] + pl + pi[Idx(v)];
-                        if (s == kFixed) w -= kFixedBonus;
-                        if (w < key_[Idx(v)]) {
-                            key_[Idx(v)] = w;
-                            from_[Idx(v)] = last;
-                        }
-                    }
-                    if (key_[Idx(v)] < pickKey) {
-                        pickKey = key_[Idx(v)];
-                        pickAt = k;
-                    }
-                }
-                if (pickKey == inf) return;
-                const int pick = rest_[pickAt];
-                rest_[pickAt] = rest_.back();
-                rest_.pop_back();
-                const int from = from_[Idx(pick)];
-                total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
-                tree.parent[Idx(pick)] = from;
-                ++tree.degree[Idx(pick)];
-                ++tree.degree[Idx(from)];
-                last = pick;
-            }
-        }
-        // Town 0: its fixed roads, then the cheapest free ones.
-        int chosen[2] = {-1, -1};
-        int count = 0;
-        for (int k = 0; k < states_.FixedCount(0); ++k)
-            chosen[count++] = states_.FixedNeighbour(0, k);
-        while (count < 2) {
-            int best = -1;
-            double bestW = inf;
-            for (int v = 1; v < n_; ++v) {
-                if (states_.At(0, v) != kFree || v == chosen[0]) continue;
-                const double w = W(0, v) + pi[Idx(v)];
-                if (w < bestW) {
-                    bestW = w;
-                    best = v;
-                }
-            }
-            if (best < 0) return;
-            chosen[count++] = best;
-        }
-        if (n_ == 2 && chosen[0] == chosen[1]) return;
-        for (const int v : chosen) {
-            total += W(0, v) + pi[0] + pi[Idx(v)];
-            ++tree.degree[Idx(v)];
-        }
-        tree.degree[0] = 2;
-        tree.first = chosen[0];
-        tree.second = chosen[1];
-        double sumPi = 0.0;
-        for (int i = 0; i < n_; ++i) sumPi += pi[Idx(i)];
-        tree.value = total - 2.0 * sumPi - offset_;
-        tree.feasible = true;
+        builder_.Build(pi, weight_, offset_, states_, roads_, tree);
     }
 
     // One 1-tree's work has been done: true once the search must end, which then ends.
@@ -1013,11 +858,7 @@ private:
     std::vector<std::size_t> countedRoads_;     // roads (a < b) in play that cuts count
     RoadStates states_;
     std::vector<double> pi_;  // the penalties of the towns, then the multipliers of cuts_
-    std::vector<double> key_;
-    std::vector<int> from_;
-    std::vector<int> rest_;                // towns not yet in the tree
-    std::vector<double> restKey_;          // their keys, for the sparse Prim
-    std::vector<int> place_;               // where each town stands in rest_
+    OneTreeBuilder builder_;
     std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
     std::vector<std::size_t> marks_;
     std::int64_t bound_ = 0;
