@@ -12,12 +12,14 @@ constexpr int kNeighbours = 10;
 
 class LocalSearch {
 public:
-    explicit LocalSearch(const Costs& costs) : costs_(costs), n_(costs.n) {
+    // The nearest towns of every town; a stop on the way leaves the search unready.
+    LocalSearch(const Costs& costs, SearchContext& context) : costs_(costs), n_(costs.n) {
         const int k = std::min(kNeighbours, n_ - 1);
         outNbr_.resize(static_cast<std::size_t>(n_));
         inNbr_.resize(static_cast<std::size_t>(n_));
         std::vector<int> order(static_cast<std::size_t>(n_));
         for (int i = 0; i < n_; ++i) {
+            if (context.Poll(4 * static_cast<std::uint64_t>(n_))) return;
             order.resize(Idx(n_));
             std::iota(order.begin(), order.end(), 0);
             order.erase(order.begin() + i);
@@ -32,11 +34,13 @@ public:
             inNbr_[Idx(i)].assign(order.begin(), order.begin() + k);
         }
         pos_.resize(static_cast<std::size_t>(n_));
+        ready_ = true;
     }
 
     // Improves the round trip until no move helps, or the search must end (then it is left as
     // the last whole pass made it).
     void Improve(std::vector<int>& tour, SearchContext& context) {
+        if (!ready_) return;
         tour_.swap(tour);
         Positions();
         bool improved = true;
@@ -175,6 +179,7 @@ private:
     std::vector<std::vector<int>> inNbr_;
     std::vector<int> tour_;
     std::vector<int> pos_;
+    bool ready_ = false;
 };
 
 std::vector<int> NearestNeighbour(const Costs& costs) {
@@ -205,7 +210,7 @@ TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) 
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
                        std::vector<int> start) {
     const int n = costs.n;
-    LocalSearch search(costs);
+    LocalSearch search(costs, context);
     std::vector<int> best = std::move(start);
     search.Improve(best, context);
     std::int64_t bestCost = TourCost(costs, best);
