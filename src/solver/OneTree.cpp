@@ -16,6 +16,15 @@ constexpr double kFixedBonus = 1e18;
 
 }  // namespace
 
+void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads) {
+    roads.clear();
+    for (std::size_t v = 2; v < tree.parent.size(); ++v) {
+        roads.emplace_back(static_cast<int>(v), tree.parent[v]);
+    }
+    roads.emplace_back(0, tree.first);
+    roads.emplace_back(0, tree.second);
+}
+
 OneTreeBuilder::OneTreeBuilder(int n) : n_(n), key_(Idx(n)), from_(Idx(n)), place_(Idx(n), -1) {}
 
 // Prim over the roads left after Eliminate (towns 1..n-1): each new town updates only its

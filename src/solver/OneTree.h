@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "RoadStates.h"
@@ -39,5 +40,8 @@ private:
     std::vector<double> restKey_;  // their keys, for the sparse Prim
     std::vector<int> place_;       // where each town stands in rest_
 };
+
+// The roads of a tree: every town but 0 and 1 to its parent, and the two of town 0.
+void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads);
 
 }  // namespace salesman::detail

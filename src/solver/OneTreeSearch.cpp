@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "Combs.h"
+#include "CombWeights.h"
 #include "InOrderWalk.h"
 #include "OneTree.h"
 #include "RoadStates.h"
@@ -26,8 +26,8 @@ public:
           context_(context),
           n_(costs.n),
           combs_(combs),
-          weight_(costs.c.begin(), costs.c.end()),
           states_(costs),
+          weights_(costs, states_),
           pi_(Idx(n_), 0.0),
           builder_(n_) {}
 
@@ -50,7 +50,7 @@ public:
         }
         bound_ = root.feasible ? Ceil(bound) : kInf;
         if (root.feasible && upperBound < kInf) Eliminate(upperBound);
-        DropOutRoads();
+        weights_.DropOutRoads();
         return root.feasible;
     }
 
@@ -155,8 +155,8 @@ private:
 
     // The minimum 1-tree for the penalties pi, under the weights of the multipliers in pi.
     void OneTree(const std::vector<double>& pi, Tree& tree) {
-        UseMultipliers(pi);
-        builder_.Build(pi, weight_, offset_, states_, roads_, tree);
+        weights_.Use(pi);
+        builder_.Build(pi, weights_.Weights(), weights_.Offset(), states_, roads_, tree);
     }
 
     // One 1-tree's work has been done: true once the search must end, which then ends.
@@ -200,7 +200,7 @@ private:
                 // The tree is a round trip, and every comb with a multiplier holds its limit
                 // exactly: the best round trip under these roads.
                 const std::int64_t total = RoundTripTotal(tree);
-                if (cuts_.empty() || static_cast<double>(total) <= tree.value + Slack(total)) {
+                if (weights_.Empty() || static_cast<double>(total) <= tree.value + Slack(total)) {
                     best.tour = true;
                     best.bound = tree.value;
                     best.tree = tree;
@@ -216,7 +216,7 @@ private:
             MoveAlong(pi, step * gap / norm);
         }
         pi = bestPi;
-        UseMultipliers(pi);
+        weights_.Use(pi);
         return best;
     }
 
@@ -231,48 +231,7 @@ private:
             subgradient_[Idx(i)] = g;
             norm += g * g;
         }
-        if (cuts_.empty()) return norm;
-        TreeRoadList(tree, treeRoads_);
-        counted_.assign(cuts_.size(), 0);
-        for (const auto& [a, b] : treeRoads_) {
-            for (const int k : cutsOfRoad_[RoadIndex(a, b)]) ++counted_[Idx(k)];
-        }
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const double excess = counted_[k] - cuts_[k].limit;
-            if (pi[Idx(n_) + k] > 0.0 || excess > 0.0) {
-                subgradient_[Idx(n_) + k] = excess;
-                norm += excess * excess;
-            }
-        }
-        return norm;
-    }
-
-    [[nodiscard]] std::size_t RoadIndex(int a, int b) const {
-        return a < b ? Idx(a) * Idx(n_) + Idx(b) : Idx(b) * Idx(n_) + Idx(a);
-    }
-
-    // Lists for every road the cuts that count it, and the roads still in play that some cut
-    // counts.
-    void ListCutsOfRoads() {
-        cutsOfRoad_.assign(Idx(n_) * Idx(n_), {});
-        countedRoads_.clear();
-        for (std::size_t k = 0; k < cuts_.size(); ++k) ListRoadsOf(k);
-    }
-
-    void ListRoadsOf(std::size_t k) {
-        ForEachCountedRoad(cuts_[k], [&](int a, int b) {
-            const std::size_t road = RoadIndex(a, b);
-            if (cutsOfRoad_[road].empty() && states_.OfRoad(road) != kOut)
-                countedRoads_.push_back(road);
-            cutsOfRoad_[road].push_back(static_cast<int>(k));
-        });
-    }
-
-    // Leaves the roads left out for good (missing, or dropped by Eliminate) out of the ones
-    // whose weights follow the multipliers: they are never read again.
-    void DropOutRoads() {
-        std::erase_if(countedRoads_,
-                      [&](std::size_t road) { return states_.OfRoad(road) == kOut; });
+        return weights_.Subgradient(tree, pi, subgradient_, norm);
     }
 
     // A step of length t along subgradient_; multipliers stay at zero or above.
@@ -281,52 +240,10 @@ private:
         for (std::size_t i = Idx(n_); i < pi.size(); ++i) pi[i] = std::max(0.0, pi[i]);
     }
 
-    [[nodiscard]] double W(int i, int j) const { return weight_[Idx(i) * Idx(n_) + Idx(j)]; }
-
-    // The roads of a tree: every town but 0 and 1 to its parent, and the two of town 0.
-    static void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads) {
-        roads.clear();
-        for (std::size_t v = 2; v < tree.parent.size(); ++v) {
-            roads.emplace_back(static_cast<int>(v), tree.parent[v]);
-        }
-        roads.emplace_back(0, tree.first);
-        roads.emplace_back(0, tree.second);
-    }
-
     [[nodiscard]] std::int64_t RoundTripTotal(const Tree& tree) const {
         std::int64_t total = costs_.At(0, tree.first) + costs_.At(0, tree.second);
         for (int v = 2; v < n_; ++v) total += costs_.At(v, tree.parent[Idx(v)]);
         return total;
-    }
-
-    // Brings the weights to the multipliers in pi (after the town penalties).
-    void UseMultipliers(const std::vector<double>& pi) {
-        if (std::equal(multipliers_.begin(), multipliers_.end(), pi.begin() + n_)) return;
-        std::copy(pi.begin() + n_, pi.end(), multipliers_.begin());
-        SetWeights();
-    }
-
-    // Every road a cut counts weighs its length plus the multipliers of the cuts counting it;
-    // every multiplier times its limit comes off the bound.
-    void SetWeights() {
-        offset_ = 0.0;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) offset_ += multipliers_[k] * cuts_[k].limit;
-        for (const std::size_t road : countedRoads_) {
-            double w = static_cast<double>(costs_.c[road]);
-            for (const int k : cutsOfRoad_[road]) w += multipliers_[Idx(k)];
-            weight_[road] = w;
-            weight_[road % Idx(n_) * Idx(n_) + road / Idx(n_)] = w;
-        }
-    }
-
-    // Takes a comb into the bound with multiplier zero, unless it is known already.
-    void AddCut(Comb comb, std::set<Comb>& known, std::vector<double>& pi) {
-        if (!known.insert(comb).second) return;
-        cuts_.push_back(std::move(comb));
-        multipliers_.push_back(0.0);
-        if (cutsOfRoad_.empty()) cutsOfRoad_.resize(Idx(n_) * Idx(n_));
-        ListRoadsOf(cuts_.size() - 1);
-        pi.push_back(0.0);
     }
 
     // Raises the root bound further with combs taken into the Lagrangian: the multiplier of
@@ -346,23 +263,8 @@ private:
         // multiplier is a tiny part of the largest: they add next to nothing to the bound but
         // cost at every node (on pr136 half of them, often with large handles).
         constexpr double kNegligible = 0.003;
-        const auto multipliers = pi.begin() + n_;
-        const double largest =
-            multipliers == pi.end() ? 0.0 : *std::max_element(multipliers, pi.end());
-        pi_.assign(pi.begin(), pi.begin() + n_);
-        std::vector<Comb> kept;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (pi[Idx(n_) + k] <= kNegligible * largest) continue;
-            kept.push_back(std::move(cuts_[k]));
-            pi_.push_back(pi[Idx(n_) + k]);
-        }
-        cuts_ = std::move(kept);
-        // The roads the dropped combs alone counted go back to their lengths.
-        std::transform(costs_.c.begin(), costs_.c.end(), weight_.begin(),
-                       [](std::int64_t c) { return static_cast<double>(c); });
-        ListCutsOfRoads();
-        multipliers_.assign(pi_.begin() + n_, pi_.end());
-        SetWeights();
+        weights_.Keep(pi, kNegligible);
+        pi_ = std::move(pi);
         Tree tree;
         OneTree(pi_, tree);
         return tree.feasible ? tree.value : rootBound;
@@ -376,7 +278,7 @@ private:
         constexpr int kWindow = 50;  // 1-trees averaged for each search for combs
         std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
         std::set<Comb> known;
-        pi.resize(Idx(n_) + cuts_.size(), 0.0);
+        pi.resize(Idx(n_) + weights_.Count(), 0.0);
         std::vector<double> bestPi = pi;
         double best = bound;
         int stale = 0;
@@ -402,10 +304,10 @@ private:
             if ((it + 1) % kWindow == 0) {
                 for (double& x : average) x /= kWindow;
                 for (Comb& comb : FindBrokenBlossoms(average, n_)) {
-                    AddCut(std::move(comb), known, pi);
+                    weights_.Add(std::move(comb), known, pi);
                 }
                 for (Comb& comb : FindCombsByOddCuts(average, n_)) {
-                    AddCut(std::move(comb), known, pi);
+                    weights_.Add(std::move(comb), known, pi);
                 }
                 std::fill(average.begin(), average.end(), 0.0);
             }
@@ -415,7 +317,7 @@ private:
         }
         bestPi.resize(pi.size(), 0.0);
         pi = bestPi;
-        UseMultipliers(pi);
+        weights_.Use(pi);
         return best;
     }
 
@@ -429,7 +331,7 @@ private:
         Tree tree;
         OneTree(pi_, tree);
         if (!tree.feasible || tree.degree.empty()) return;
-        auto w = [&](int i, int j) { return W(i, j) + pi_[Idx(i)] + pi_[Idx(j)]; };
+        auto w = [&](int i, int j) { return weights_.W(i, j) + pi_[Idx(i)] + pi_[Idx(j)]; };
         const double room = static_cast<double>(upperBound) + Slack(upperBound) - tree.value;
         std::vector<std::vector<int>> adjacent(Idx(n_));
         for (int v = 2; v < n_; ++v) {
@@ -555,8 +457,9 @@ private:
             if (done_ || town < 0) return;
         }
         TreeRoads(tree, town, roads);
-        std::sort(roads.begin(), roads.end(),
-                  [&](int a, int b) { return W(town, a) + pi[Idx(a)] > W(town, b) + pi[Idx(b)]; });
+        std::sort(roads.begin(), roads.end(), [&](int a, int b) {
+            return weights_.W(town, a) + pi[Idx(a)] > weights_.W(town, b) + pi[Idx(b)];
+        });
         const int e1 = roads[0];
         const int e2 = roads.size() > 1 ? roads[1] : -1;
         const int childIterations = ChildIterations();
@@ -598,7 +501,7 @@ private:
             TreeRoads(tree, v, candidates);
             if (candidates.size() < minFree) continue;
             for (const int u : candidates) {
-                const double w = W(v, u) + pi[Idx(u)];
+                const double w = weights_.W(v, u) + pi[Idx(u)];
                 if (w > dearest) {
                     dearest = w;
                     town = v;
@@ -847,17 +750,11 @@ private:
     SearchContext& context_;
     int n_;
     bool combs_;
-    std::vector<double> weight_;  // road lengths plus the multipliers of the combs counting them
-    double offset_ = 0.0;         // sum of multiplier times limit over the combs
-    std::vector<Comb> cuts_;      // the combs in the bound
-    std::vector<double> multipliers_;  // theirs, as the weights hold them
     std::vector<double> subgradient_;
-    std::vector<std::pair<int, int>> treeRoads_;
-    std::vector<int> counted_;                  // per cut, the roads of the tree it counts
-    std::vector<std::vector<int>> cutsOfRoad_;  // per road (a < b), the cuts counting it
-    std::vector<std::size_t> countedRoads_;     // roads (a < b) in play that cuts count
+    std::vector<std::pair<int, int>> treeRoads_;  // of the 1-tree at hand
     RoadStates states_;
-    std::vector<double> pi_;  // the penalties of the towns, then the multipliers of cuts_
+    CombWeights weights_;
+    std::vector<double> pi_;  // the penalties of the towns, then the multipliers of the combs
     OneTreeBuilder builder_;
     std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
     std::vector<std::size_t> marks_;
