@@ -7,16 +7,13 @@
 #include <set>
 #include <vector>
 
-#include "CombWeights.h"
 #include "InOrderWalk.h"
-#include "OneTree.h"
-#include "RoadStates.h"
+#include "OneTreeBound.h"
 
 namespace salesman::detail {
 namespace {
 
 constexpr char kFree = RoadStates::kFree;
-constexpr char kFixed = RoadStates::kFixed;
 constexpr char kOut = RoadStates::kOut;
 
 class OneTreeSearch final : public BranchAndBound {
@@ -26,31 +23,37 @@ public:
           context_(context),
           n_(costs.n),
           combs_(combs),
-          states_(costs),
-          weights_(costs, states_),
-          pi_(Idx(n_), 0.0),
-          builder_(n_) {}
+          lagrangian_(costs, context),
+          states_(lagrangian_.States()),
+          pi_(lagrangian_.RootPi()) {}
 
     bool Prepare(std::int64_t upperBound) override {
         // The root bound pays off at every node below, so it gets many steps: some tables
         // (points on lines, such as pr107) converge only after thousands. About 2e8 operations.
         const double squared = static_cast<double>(n_) * static_cast<double>(n_);
         const int steps = static_cast<int>(std::clamp(2e8 / squared, 100.0, 100.0 * n_));
-        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
-                                   std::numeric_limits<std::int64_t>::max());
+        const Ascent root =
+            lagrangian_.Ascend(pi_, OneTreeBound::Target(upperBound - 1), std::min(steps, 10000),
+                               2.0, std::numeric_limits<std::int64_t>::max());
         double bound = root.bound;
-        if (stopped_) {
+        if (lagrangian_.Interrupted()) {
+            stopped_ = true;
+            done_ = true;
             // Every 1-tree bounds the round trips, so the best one so far still does.
-            bound_ = root.feasible ? Ceil(bound) : kInf;
+            bound_ = root.feasible ? OneTreeBound::Ceil(bound) : kInf;
             return root.feasible;
         }
         if (root.feasible && combs_ && !root.tour && upperBound < kInf &&
-            Ceil(root.bound) < upperBound) {
-            bound = std::max(bound, Tighten(upperBound, root.bound));
+            OneTreeBound::Ceil(root.bound) < upperBound) {
+            bound = std::max(bound, lagrangian_.Tighten(upperBound, root.bound));
+            if (lagrangian_.Interrupted()) {
+                stopped_ = true;
+                done_ = true;
+            }
         }
-        bound_ = root.feasible ? Ceil(bound) : kInf;
-        if (root.feasible && upperBound < kInf) Eliminate(upperBound);
-        weights_.DropOutRoads();
+        bound_ = root.feasible ? OneTreeBound::Ceil(bound) : kInf;
+        if (root.feasible && upperBound < kInf) lagrangian_.Eliminate(upperBound);
+        lagrangian_.DropOutRoads();
         return root.feasible;
     }
 
@@ -123,12 +126,6 @@ public:
     }
 
 private:
-    struct Ascent {
-        bool feasible = false;
-        bool tour = false;
-        double bound = 0.0;
-        Tree tree;  // at the best penalties
-    };
     struct Decision {
         int a;
         int b;
@@ -140,244 +137,6 @@ private:
         double bound = 0.0;
     };
     static constexpr std::size_t kDeferredBytes = std::size_t{256} << 20;
-
-    [[nodiscard]] double Slack(std::int64_t limit) const {
-        return 1e-7 * std::max(1.0, std::fabs(static_cast<double>(limit)));
-    }
-    [[nodiscard]] std::int64_t Ceil(double bound) const {
-        return static_cast<std::int64_t>(
-            std::ceil(bound - Slack(static_cast<std::int64_t>(bound))));
-    }
-    // The value the subgradient steps aim at: one above the largest total still wanted.
-    [[nodiscard]] static double Target(std::int64_t limit) {
-        return limit >= kInf / 2 ? 0.0 : static_cast<double>(limit) + 1.0;
-    }
-
-    // The minimum 1-tree for the penalties pi, under the weights of the multipliers in pi.
-    void OneTree(const std::vector<double>& pi, Tree& tree) {
-        weights_.Use(pi);
-        builder_.Build(pi, weights_.Weights(), weights_.Offset(), states_, roads_, tree);
-    }
-
-    // One 1-tree's work has been done: true once the search must end, which then ends.
-    bool Interrupted() {
-        if (!context_.Poll(Idx(n_) * Idx(n_))) return false;
-        stopped_ = true;
-        done_ = true;
-        return true;
-    }
-
-    // Subgradient ascent on the penalties; stops early once the bound passes cutoff or the
-    // tree is a round trip. pi ends at the best penalties found.
-    Ascent Ascend(std::vector<double>& pi, double target, int iterations, double step,
-                  std::int64_t cutoff) {
-        Ascent best;
-        best.bound = -std::numeric_limits<double>::infinity();
-        std::vector<double> bestPi = pi;
-        Tree tree;
-        int stale = 0;
-        const int patience = std::max(10, iterations / 10);
-        for (int it = 0; it < iterations; ++it) {
-            if (Interrupted()) break;
-            OneTree(pi, tree);
-            if (!tree.feasible) {
-                best.feasible = false;
-                return best;
-            }
-            best.feasible = true;
-            if (tree.value > best.bound) {
-                best.bound = tree.value;
-                best.tree = tree;
-                bestPi = pi;
-                stale = 0;
-            } else if (++stale >= patience) {
-                step *= 0.5;
-                stale = 0;
-                if (step < 1e-4) break;
-            }
-            const double norm = Subgradient(tree, pi);
-            if (norm == 0.0) {
-                // The tree is a round trip, and every comb with a multiplier holds its limit
-                // exactly: the best round trip under these roads.
-                const std::int64_t total = RoundTripTotal(tree);
-                if (weights_.Empty() || static_cast<double>(total) <= tree.value + Slack(total)) {
-                    best.tour = true;
-                    best.bound = tree.value;
-                    best.tree = tree;
-                    bestPi = pi;
-                }
-                break;
-            }
-            if (cutoff != std::numeric_limits<std::int64_t>::max() &&
-                best.bound > static_cast<double>(cutoff) + Slack(cutoff)) {
-                break;
-            }
-            const double gap = std::max(target - tree.value, 1e-3 * std::fabs(tree.value) + 1.0);
-            MoveAlong(pi, step * gap / norm);
-        }
-        pi = bestPi;
-        weights_.Use(pi);
-        return best;
-    }
-
-    // The subgradient at the tree into subgradient_: degree minus two for every town, then for
-    // every comb the roads it counts minus its limit (none where that would take the
-    // multiplier below zero). Returns its squared length.
-    double Subgradient(const Tree& tree, const std::vector<double>& pi) {
-        subgradient_.assign(pi.size(), 0.0);
-        double norm = 0.0;
-        for (int i = 0; i < n_; ++i) {
-            const double g = tree.degree[Idx(i)] - 2;
-            subgradient_[Idx(i)] = g;
-            norm += g * g;
-        }
-        return weights_.Subgradient(tree, pi, subgradient_, norm);
-    }
-
-    // A step of length t along subgradient_; multipliers stay at zero or above.
-    void MoveAlong(std::vector<double>& pi, double t) const {
-        for (std::size_t i = 0; i < pi.size(); ++i) pi[i] += t * subgradient_[i];
-        for (std::size_t i = Idx(n_); i < pi.size(); ++i) pi[i] = std::max(0.0, pi[i]);
-    }
-
-    [[nodiscard]] std::int64_t RoundTripTotal(const Tree& tree) const {
-        std::int64_t total = costs_.At(0, tree.first) + costs_.At(0, tree.second);
-        for (int v = 2; v < n_; ++v) total += costs_.At(v, tree.parent[Idx(v)]);
-        return total;
-    }
-
-    // Raises the root bound further with combs taken into the Lagrangian: the multiplier of
-    // each adds to the weights of the roads it counts, and multiplier times limit comes off
-    // the bound, so the bound stays below every round trip. The combs are sought in the
-    // average of the last 1-trees, which draws near the fractional optimum that the penalties
-    // alone reach; those that end with a multiplier stay, and the nodes below move their
-    // multipliers with the penalties. Returns the bound reached; pi_ holds the penalties and
-    // multipliers at it.
-    double Tighten(std::int64_t upperBound, double rootBound) {
-        const double squared = static_cast<double>(n_) * static_cast<double>(n_);
-        const int iterations = static_cast<int>(std::min(4e8 / squared, 6000.0));
-        if (iterations < 500) return rootBound;
-        std::vector<double> pi = pi_;
-        SeekCombs(pi, Target(upperBound - 1), iterations, 2.0, rootBound);
-        // Only the combs with a multiplier at the best bound stay, and not those whose
-        // multiplier is a tiny part of the largest: they add next to nothing to the bound but
-        // cost at every node (on pr136 half of them, often with large handles).
-        constexpr double kNegligible = 0.003;
-        weights_.Keep(pi, kNegligible);
-        pi_ = std::move(pi);
-        Tree tree;
-        OneTree(pi_, tree);
-        return tree.feasible ? tree.value : rootBound;
-    }
-
-    // Subgradient steps on penalties and multipliers together, seeking new combs in the
-    // average of every 50 1-trees. pi ends at the best values found (zero for the combs found
-    // after them); returns the bound there.
-    double SeekCombs(std::vector<double>& pi, double target, int iterations, double step,
-                     double bound) {
-        constexpr int kWindow = 50;  // 1-trees averaged for each search for combs
-        std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
-        std::set<Comb> known;
-        pi.resize(Idx(n_) + weights_.Count(), 0.0);
-        std::vector<double> bestPi = pi;
-        double best = bound;
-        int stale = 0;
-        Tree tree;
-        for (int it = 0; it < iterations && best < target - 1.0; ++it) {
-            if (Interrupted()) break;
-            OneTree(pi, tree);
-            if (!tree.feasible) break;
-            if (tree.value > best) {
-                best = tree.value;
-                bestPi = pi;
-                stale = 0;
-            } else if (++stale >= iterations / 30) {
-                step *= 0.5;
-                stale = 0;
-                if (step < 1e-4) break;
-            }
-            TreeRoadList(tree, treeRoads_);
-            for (const auto& [a, b] : treeRoads_) {
-                average[Idx(a) * Idx(n_) + Idx(b)] += 1.0;
-                average[Idx(b) * Idx(n_) + Idx(a)] += 1.0;
-            }
-            if ((it + 1) % kWindow == 0) {
-                for (double& x : average) x /= kWindow;
-                for (Comb& comb : FindBrokenBlossoms(average, n_)) {
-                    weights_.Add(std::move(comb), known, pi);
-                }
-                for (Comb& comb : FindCombsByOddCuts(average, n_)) {
-                    weights_.Add(std::move(comb), known, pi);
-                }
-                std::fill(average.begin(), average.end(), 0.0);
-            }
-            const double norm = Subgradient(tree, pi);
-            if (norm == 0.0) break;
-            MoveAlong(pi, step * std::max(target - tree.value, 1.0) / norm);
-        }
-        bestPi.resize(pi.size(), 0.0);
-        pi = bestPi;
-        weights_.Use(pi);
-        return best;
-    }
-
-    // Leaves out for good every road that cannot be in a round trip of total upperBound or less:
-    // putting road i-j into the root 1-tree, in place of the dearest tree road on the path
-    // between i and j (for town 0: in place of its dearer road), raises the bound by the
-    // difference, and the bound with the road would pass upperBound. Every search later looks
-    // for totals of upperBound or less, so the roads are never needed; the children's 1-trees
-    // lose those cheap alternatives.
-    void Eliminate(std::int64_t upperBound) {
-        Tree tree;
-        OneTree(pi_, tree);
-        if (!tree.feasible || tree.degree.empty()) return;
-        auto w = [&](int i, int j) { return weights_.W(i, j) + pi_[Idx(i)] + pi_[Idx(j)]; };
-        const double room = static_cast<double>(upperBound) + Slack(upperBound) - tree.value;
-        std::vector<std::vector<int>> adjacent(Idx(n_));
-        for (int v = 2; v < n_; ++v) {
-            adjacent[Idx(v)].push_back(tree.parent[Idx(v)]);
-            adjacent[Idx(tree.parent[Idx(v)])].push_back(v);
-        }
-        std::vector<double> dearest(Idx(n_));
-        std::vector<int> stack;
-        std::vector<int> previous(Idx(n_));
-        for (int source = 1; source < n_; ++source) {
-            // The dearest tree road on the path from source to every other town.
-            std::fill(previous.begin(), previous.end(), -1);
-            dearest[Idx(source)] = -std::numeric_limits<double>::infinity();
-            previous[Idx(source)] = source;
-            stack.assign(1, source);
-            while (!stack.empty()) {
-                const int t = stack.back();
-                stack.pop_back();
-                for (const int u : adjacent[Idx(t)]) {
-                    if (previous[Idx(u)] >= 0) continue;
-                    previous[Idx(u)] = t;
-                    dearest[Idx(u)] = std::max(dearest[Idx(t)], w(t, u));
-                    stack.push_back(u);
-                }
-            }
-            for (int v = source + 1; v < n_; ++v) {
-                if (states_.At(source, v) != kFree || previous[Idx(v)] < 0) continue;
-                if (w(source, v) - dearest[Idx(v)] > room) states_.Set(source, v, kOut);
-            }
-        }
-        const double dearer = std::max(w(0, tree.first), w(0, tree.second));
-        for (int v = 1; v < n_; ++v) {
-            if (v == tree.first || v == tree.second || states_.At(0, v) != kFree) continue;
-            if (w(0, v) - dearer > room) states_.Set(0, v, kOut);
-        }
-        // The roads left, for the sparse Prim, once they are few enough to pay off.
-        std::size_t left = 0;
-        for (const char st : states_.All()) left += st != kOut ? 1 : 0;
-        if (left * 4 > Idx(n_) * Idx(n_)) return;
-        roads_.assign(Idx(n_), {});
-        for (int i = 0; i < n_; ++i) {
-            for (int j = 0; j < n_; ++j) {
-                if (states_.At(i, j) != kOut) roads_[Idx(i)].push_back(j);
-            }
-        }
-    }
 
     // tie: a bound above shows that no round trip here has a total below the limit (searches
     // in order only).
@@ -395,29 +154,37 @@ private:
         Ascent ascent;
         // While ties are set aside, the ascent only has to show one.
         const std::int64_t goal = deferring_ && result_.found ? limit_ - 1 : limit_;
-        if (!cut) ascent = Ascend(pi, Target(goal), iterations, step, goal);
-        if (stopped_) {
+        if (!cut)
+            ascent = lagrangian_.Ascend(pi, OneTreeBound::Target(goal), iterations, step, goal);
+        if (lagrangian_.Interrupted()) {
+            stopped_ = true;
+            done_ = true;
             states_.Undo(entry);
             return;
         }
-        cut = cut || !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
-        if (!cut && deferring_ && result_.found && Ceil(ascent.bound) >= limit_) {
+        cut = cut || !ascent.feasible ||
+              ascent.bound > static_cast<double>(limit_) + OneTreeBound::Slack(limit_);
+        if (!cut && deferring_ && result_.found && OneTreeBound::Ceil(ascent.bound) >= limit_) {
             Defer(pi, ascent.bound);
             cut = true;
         }
-        if (!cut && inOrder_ && !tie && result_.found && Ceil(ascent.bound) >= limit_) {
+        if (!cut && inOrder_ && !tie && result_.found &&
+            OneTreeBound::Ceil(ascent.bound) >= limit_) {
             // Ties only from here on: the order cuts roads, and the bound rises with them.
             tie = true;
             const std::size_t before = states_.Mark();
             cut = !OrderCut();
             if (!cut && states_.Mark() != before) {
-                ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
-                if (stopped_) {
+                ascent =
+                    lagrangian_.Ascend(pi, OneTreeBound::Target(limit_), iterations, step, limit_);
+                if (lagrangian_.Interrupted()) {
+                    stopped_ = true;
+                    done_ = true;
                     states_.Undo(entry);
                     return;
                 }
-                cut =
-                    !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
+                cut = !ascent.feasible ||
+                      ascent.bound > static_cast<double>(limit_) + OneTreeBound::Slack(limit_);
             }
         }
         if (!cut) Branch(ascent, pi, tie);
@@ -458,7 +225,7 @@ private:
         }
         TreeRoads(tree, town, roads);
         std::sort(roads.begin(), roads.end(), [&](int a, int b) {
-            return weights_.W(town, a) + pi[Idx(a)] > weights_.W(town, b) + pi[Idx(b)];
+            return lagrangian_.W(town, a) + pi[Idx(a)] > lagrangian_.W(town, b) + pi[Idx(b)];
         });
         const int e1 = roads[0];
         const int e2 = roads.size() > 1 ? roads[1] : -1;
@@ -501,7 +268,7 @@ private:
             TreeRoads(tree, v, candidates);
             if (candidates.size() < minFree) continue;
             for (const int u : candidates) {
-                const double w = weights_.W(v, u) + pi[Idx(u)];
+                const double w = lagrangian_.W(v, u) + pi[Idx(u)];
                 if (w > dearest) {
                     dearest = w;
                     town = v;
@@ -538,7 +305,7 @@ private:
     }
 
     void Resume(const Deferred& node) {
-        if (node.bound > static_cast<double>(limit_) + Slack(limit_)) return;
+        if (node.bound > static_cast<double>(limit_) + OneTreeBound::Slack(limit_)) return;
         const std::size_t mark = states_.Mark();
         bool open = true;
         for (const Decision& d : node.path) {
@@ -750,13 +517,9 @@ private:
     SearchContext& context_;
     int n_;
     bool combs_;
-    std::vector<double> subgradient_;
-    std::vector<std::pair<int, int>> treeRoads_;  // of the 1-tree at hand
-    RoadStates states_;
-    CombWeights weights_;
-    std::vector<double> pi_;  // the penalties of the towns, then the multipliers of the combs
-    OneTreeBuilder builder_;
-    std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
+    OneTreeBound lagrangian_;
+    RoadStates& states_;       // the bound's, which the branching changes
+    std::vector<double>& pi_;  // the penalties of the towns, then the multipliers of the combs
     std::vector<std::size_t> marks_;
     std::int64_t bound_ = 0;
     int prefixFirst_ = -1;
