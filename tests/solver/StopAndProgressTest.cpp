@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,6 +29,11 @@ constexpr bool kTimed = true;
 constexpr double kStopSlack = 3.0;
 constexpr bool kTimed = false;
 #endif
+// The same in time on the clock, where a machine busy with other work makes the search wait
+// for a processor: a generous bound only.
+constexpr double kWaitSlack = kStopSlack + 1.0;
+// How much later than every half second a report may come on a busy machine.
+constexpr double kPaceSlack = 0.5;
 
 // Towns at random points of a square, road lengths their rounded distances.
 LegMatrix PlaneTowns(int n, std::uint64_t seed) {
@@ -82,25 +88,44 @@ std::string Invalid(const LegMatrix& legs, const RoundTrip& trip) {
     return {};
 }
 
-// Runs the search on another thread, sets the stop flag after the wait, and gives the
-// search's answer and the seconds it took to end after the flag was set.
+// The processor time the thread has used so far, in seconds.
+double ThreadSeconds(pthread_t thread) {
+    clockid_t clock = 0;
+    timespec now{};
+    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &now) != 0) return -1.0;
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// What became of a search stopped from another thread.
+struct Stopped {
+    RoundTrip trip;
+    double work = 0.0;  // processor seconds the search used after the stop
+    double late = 0.0;  // seconds from the stop to its end, waits for a processor included
+};
+
+// Runs the search on a thread of its own, sets the stop flag after the wait and measures how
+// soon the search gives way. The work after the stop is the search's own processor time, so
+// that a machine busy with other work does not count against it.
 template <typename Search>
-std::pair<RoundTrip, double> StopAfter(double wait, Search search) {
+Stopped StopAfter(double wait, Search search) {
     std::atomic<bool> stop{false};
-    std::atomic<bool> running{true};
+    Stopped result;
+    double cpuAtEnd = 0.0;
     Clock::time_point ended;
-    auto future = std::async(std::launch::async, [&] {
-        RoundTrip trip = search(stop);
+    std::thread thread([&] {
+        result.trip = search(stop);
+        cpuAtEnd = ThreadSeconds(pthread_self());
         ended = Clock::now();
-        running = false;
-        return trip;
     });
     std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    const double cpuAtStop = ThreadSeconds(thread.native_handle());
     const Clock::time_point stopped = Clock::now();
     stop = true;
-    RoundTrip trip = future.get();
-    EXPECT_TRUE(trip.stopped) << "the search ended before the stop: the table is too small";
-    return {trip, std::chrono::duration<double>(ended - stopped).count()};
+    thread.join();
+    EXPECT_TRUE(result.trip.stopped) << "the search ended before the stop: the table is too small";
+    result.work = cpuAtEnd - cpuAtStop;
+    result.late = std::chrono::duration<double>(ended - stopped).count();
+    return result;
 }
 
 TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
@@ -126,23 +151,25 @@ TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
         {"subsets", subsets, SearchMethod::kHeldKarp, 0.05},
     };
     for (const Case& c : cases) {
-        const auto [trip, late] = StopAfter(c.wait, [&](const std::atomic<bool>& stop) {
+        const Stopped s = StopAfter(c.wait, [&](const std::atomic<bool>& stop) {
             SearchControl control;
             control.stop = &stop;
             control.method = c.method;
             return FindShortestRoundTrip(c.legs, control);
         });
-        EXPECT_LE(late, kStopSlack) << c.what;
-        EXPECT_EQ(Invalid(c.legs, trip), "") << c.what;
+        EXPECT_LE(s.work, kStopSlack) << c.what;
+        EXPECT_LE(s.late, kWaitSlack) << c.what;
+        EXPECT_EQ(Invalid(c.legs, s.trip), "") << c.what;
     }
 }
 
 TEST(StopTest, TheEnumerationEndsSoonAfterAStopWithItsBestSoFar) {
     const LegMatrix legs = OneWayRoads(14, 5, 100);  // 14! routes: hours
-    const auto [trip, late] = StopAfter(
+    const Stopped s = StopAfter(
         0.05, [&](const std::atomic<bool>& stop) { return ExhaustiveSearch(legs, &stop); });
-    EXPECT_LE(late, kStopSlack);
-    EXPECT_EQ(Invalid(legs, trip), "");
+    EXPECT_LE(s.work, kStopSlack);
+    EXPECT_LE(s.late, kWaitSlack);
+    EXPECT_EQ(Invalid(legs, s.trip), "");
 }
 
 TEST(StopTest, TheTimeLimitEndsTheSearchInTime) {
@@ -153,7 +180,7 @@ TEST(StopTest, TheTimeLimitEndsTheSearchInTime) {
     const RoundTrip trip = FindShortestRoundTrip(legs, control);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_TRUE(trip.stopped);
-    EXPECT_LE(seconds, 0.5 + kStopSlack);
+    EXPECT_LE(seconds, 0.5 + kWaitSlack);
     EXPECT_EQ(Invalid(legs, trip), "");
 }
 
@@ -200,7 +227,7 @@ TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
                 EXPECT_GE(before.bestTotal, now.bestTotal) << c.what << " report " << k;
             }
             if (c.everyHalfSecond && kTimed) {
-                EXPECT_LE(now.seconds - before.seconds, 0.5 + kStopSlack) << c.what << " " << k;
+                EXPECT_LE(now.seconds - before.seconds, 0.5 + kPaceSlack) << c.what << " " << k;
             }
             if (now.found && now.boundKnown) {
                 EXPECT_LE(now.lowerBound, now.bestTotal) << c.what;
@@ -208,8 +235,8 @@ TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
         }
         EXPECT_GE(reports.back().stage, c.last) << c.what;
         if (c.everyHalfSecond && kTimed) {
-            EXPECT_LE(reports.front().seconds, 0.5 + kStopSlack) << c.what;
-            EXPECT_GE(reports.back().seconds, c.limit - 0.5 - kStopSlack) << c.what;
+            EXPECT_LE(reports.front().seconds, 0.5 + kPaceSlack) << c.what;
+            EXPECT_GE(reports.back().seconds, c.limit - 0.5 - kPaceSlack) << c.what;
         }
         if (!trip.stopped) {
             // The last report knows the answer: its total is proven by the bound.
@@ -220,10 +247,9 @@ TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
     }
 }
 
-// While the branching goes on, some children wait for their turn; they are counted in the
-// reports of better round trips found there, and of every half second.
+// While the branching goes on, some children wait for their turn: the reports of the better
+// round trips found there count them, and the last report, at the end, counts none.
 TEST(ProgressTest, OpenNodesAreCountedWhileBranching) {
-    if (!kTimed) GTEST_SKIP() << "an unoptimised build does not reach the branching in time";
     struct Case {
         const char* what;
         LegMatrix legs;
@@ -231,21 +257,24 @@ TEST(ProgressTest, OpenNodesAreCountedWhileBranching) {
     };
     const Case cases[] = {
         {"plane, 1-tree", PlaneTowns(100, 12), SearchMethod::kBranchAndBound},
-        {"one way, assignment", OneWayRoads(1000, 13, 1000000), SearchMethod::kBranchAndBound},
-        {"one way, twin towns", OneWayRoads(100, 14, 1000), SearchMethod::kTwinTowns},
+        {"one way, assignment", OneWayRoads(40, 20, 1000), SearchMethod::kBranchAndBound},
+        {"one way, twin towns", OneWayRoads(40, 20, 1000), SearchMethod::kTwinTowns},
     };
     for (const Case& c : cases) {
         SearchControl control;
         control.method = c.method;
-        control.timeLimitSeconds = 1.6;
         std::uint64_t most = 0;
+        std::uint64_t last = 0;
         control.onProgress = [&](const SearchProgress& progress) {
-            if (progress.stage < SearchStage::kBranching) return;
+            last = progress.openNodes;
+            if (progress.stage < SearchStage::kBranching || progress.nodes <= 1) return;
             most = std::max(most, progress.openNodes);
         };
         const RoundTrip trip = FindShortestRoundTrip(c.legs, control);
         ASSERT_TRUE(trip.found) << c.what;
+        ASSERT_FALSE(trip.stopped) << c.what;
         EXPECT_GT(most, 0U) << c.what;
+        EXPECT_EQ(last, 0U) << c.what;
     }
 }
 
