@@ -48,7 +48,8 @@ struct SearchControl {
     const std::atomic<bool>* stop = nullptr;
     // Ends the search after this many seconds when positive, as a stop would.
     double timeLimitSeconds = 0.0;
-    // Called on the searching thread at every better round trip and about twice a second.
+    // Called on the searching thread at every better round trip, every better bound and every
+    // change of stage, at least twice a second in between, and once at the end.
     std::function<void(const SearchProgress&)> onProgress;
     SearchMethod method = SearchMethod::kAuto;
 
