@@ -110,9 +110,7 @@ public:
         if (!tour.empty()) {
             result_.found = true;
             result_.total = total;
-            const auto home = std::find(tour.begin(), tour.end(), 0);
-            result_.tour.assign(home, tour.end());
-            result_.tour.insert(result_.tour.end(), tour.begin(), home);
+            result_.tour = FromTownZero(tour);
         }
         limit_ = tour.empty() ? kInf - 1 : total;
         firstOnly_ = false;

@@ -361,12 +361,7 @@ private:
     // A round trip (0-based, from town 0) in the order searched: towards the town fixed first
     // from town 0, else towards the smaller neighbour of town 0.
     [[nodiscard]] std::vector<int> Oriented(const std::vector<int>& tour) const {
-        std::vector<int> result(tour.size());
-        const auto home =
-            static_cast<std::size_t>(std::find(tour.begin(), tour.end(), 0) - tour.begin());
-        for (std::size_t k = 0; k < tour.size(); ++k) {
-            result[k] = tour[(home + k) % tour.size()];
-        }
+        std::vector<int> result = FromTownZero(tour);
         if (result.size() < 3) return result;
         const bool reverse =
             prefixFirst_ >= 0 ? result[1] != prefixFirst_ : result[1] > result.back();
