@@ -1,20 +1,15 @@
 #include "SolveCommand.h"
 
-#include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <thread>
 
 #include "DistanceTable.h"
-#include "ExhaustiveSearch.h"
 #include "LegMatrixReader.h"
 #include "RouteMessage.h"
 #include "TaskFile.h"
@@ -43,42 +38,6 @@ constexpr std::string_view kUsage =
     "  --version       print the version\n"
     "Exit status: 0 a round trip was found, 2 none exists, 3 stopped by the time limit\n"
     "(not proven shortest), 1 an error.\n";
-
-// Raises a stop flag once the time is up, unless it is destroyed first.
-class StopTimer {
-public:
-    StopTimer(std::atomic<bool>& stop, double seconds)
-        : thread_([this, &stop, seconds] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!wakeUp_.wait_for(lock, std::chrono::duration<double>(seconds),
-                                    [this] { return done_; })) {
-                  stop.store(true);
-              }
-          }) {}
-    StopTimer(const StopTimer&) = delete;
-    StopTimer& operator=(const StopTimer&) = delete;
-    ~StopTimer() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        wakeUp_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wakeUp_;
-    bool done_ = false;
-    std::thread thread_;  // last: starts once the members it uses exist
-};
-
-RoundTrip SolveExhaustive(const LegMatrix& legs, double timeLimit) {
-    if (timeLimit <= 0.0) return ExhaustiveSearch(legs);
-    std::atomic<bool> stop{false};
-    const StopTimer timer(stop, timeLimit);
-    return ExhaustiveSearch(legs, &stop);
-}
 
 // A positive number of seconds, or nothing.
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -174,7 +133,7 @@ ParsedArguments ParseSolveArguments(const std::vector<std::string>& args) {
             if (arg == "--") {
                 optionsEnded = true;
             } else if (arg == "--exhaustive") {
-                options.mode = SearchMode::Exhaustive;
+                options.method = SearchMethod::kExhaustive;
             } else if (arg == "--json") {
                 options.json = true;
             } else if (arg == "--to-dzk" || arg == "--time-limit") {
@@ -223,7 +182,7 @@ RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs) {
 
 RoundTrip SearchRoundTrip(const SolveOptions& options, const LegMatrix& legs,
                           SearchControl& control) {
-    if (options.mode == SearchMode::Exhaustive) return SolveExhaustive(legs, options.timeLimit);
+    control.method = options.method;
     control.timeLimitSeconds = options.timeLimit;
     return FindShortestRoundTrip(legs, control);
 }
@@ -232,7 +191,7 @@ int RunSolve(const SolveOptions& options, std::ostream& out, std::ostream& err) 
     RoundTrip trip;
     std::string text;
     SearchControl control;
-    const bool fast = options.mode != SearchMode::Exhaustive;
+    const bool fast = options.method != SearchMethod::kExhaustive;
     try {
         LegMatrix legs;
         std::vector<std::string> names;

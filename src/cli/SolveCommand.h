@@ -11,12 +11,8 @@
 
 namespace salesman {
 
-// Which search answers the question. Default is the program's choice; the others are asked
-// for by name on the command line.
-enum class SearchMode { Default, Exhaustive };
-
 struct SolveOptions {
-    SearchMode mode = SearchMode::Default;
+    SearchMethod method = SearchMethod::kAuto;  // --exhaustive asks for the reference
     bool json = false;
     std::string file;        // a task file (.dzk) or a TSPLIB file (.tsp, .atsp)
     std::string toDzk;       // when set: write the table to this task file instead of solving

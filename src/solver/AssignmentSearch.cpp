@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() / 4;
 
-inline std::size_t Idx(int i) {
-    return static_cast<std::size_t>(i);
-}
-
 // An optimal assignment with its duals; rows and columns are 1-based, 0 is the sentinel of
 // the augmenting-path method.
 struct Assignment {
@@ -28,8 +24,7 @@ struct Assignment {
 class AssignmentSearch final : public BranchAndBound {
 public:
     AssignmentSearch(const Costs& costs, SearchContext& context)
-        : costs_(costs),
-          context_(context),
+        : context_(context),
           n_(costs.n),
           work_(costs.c),
           succ_(Idx(n_), -1),
@@ -53,7 +48,10 @@ public:
                 current_.v[Idx(j) + 1] = std::min(current_.v[Idx(j) + 1], Work(i, j));
             }
         }
-        for (int i = 1; i <= n_; ++i) Augment(current_, i);
+        for (int i = 1; i <= n_; ++i) {
+            if (context_.Poll(Idx(n_))) return false;
+            Augment(current_, i);
+        }
         Evaluate(current_);
         return current_.value < kInf;
     }
@@ -111,9 +109,7 @@ public:
         if (!tour.empty()) {
             result_.found = true;
             result_.total = total;
-            const auto home = std::find(tour.begin(), tour.end(), 0);
-            result_.tour.assign(home, tour.end());
-            result_.tour.insert(result_.tour.end(), tour.begin(), home);
+            result_.tour = FromTownZero(tour);
         }
         limit_ = tour.empty() ? kInf - 1 : total;
         firstOnly_ = false;
@@ -419,6 +415,11 @@ private:
         };
         std::vector<Child> children;
         for (std::size_t r = 0; r < branchLegs.size(); ++r) {
+            if (context_.Poll(Idx(n_) * Idx(n_))) {
+                stopped_ = true;
+                done_ = true;
+                return;
+            }
             const std::size_t mark = log_.size();
             if (Apply(branchLegs, r) && s.value + Raise(s, branchLegs[r]) <= limit_) {
                 Assignment child = s;
@@ -429,8 +430,10 @@ private:
         }
         std::stable_sort(children.begin(), children.end(),
                          [](const Child& a, const Child& b) { return a.value < b.value; });
+        OpenChildren open(context_, static_cast<int>(children.size()));
         for (Child& child : children) {
             if (done_) return;
+            open.Next();
             if (child.value > limit_) break;
             const std::size_t mark = log_.size();
             Apply(branchLegs, child.r);
@@ -516,7 +519,6 @@ private:
         std::int64_t old;
     };
 
-    const Costs& costs_;
     SearchContext& context_;
     int n_;
     std::vector<std::int64_t> work_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -8,6 +9,14 @@
 #include "SearchCore.h"
 
 namespace salesman::detail {
+
+// The same round trip (0-based) starting at town 0, as the searches in order hold it.
+inline std::vector<int> FromTownZero(const std::vector<int>& tour) {
+    const auto home = std::find(tour.begin(), tour.end(), 0);
+    std::vector<int> turned(home, tour.end());
+    turned.insert(turned.end(), tour.begin(), home);
+    return turned;
+}
 
 // An exact search over the round trips that begin with the legs fixed so far. The driver fixes
 // legs one at a time, town 0 first, to walk down to the lexicographically first optimum.

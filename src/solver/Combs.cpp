@@ -5,15 +5,13 @@
 #include <limits>
 #include <set>
 
+#include "SearchCore.h"
+
 namespace salesman::detail {
 namespace {
 
 constexpr double kFractional = 0.05;  // x within this of 0 or 1 counts as whole
 constexpr double kBroken = 1e-3;      // how far x must pass the limit
-
-inline std::size_t Idx(int i) {
-    return static_cast<std::size_t>(i);
-}
 
 // Groups of towns joined by roads with fractional x: the group number of every town.
 std::vector<int> FractionalGroups(const std::vector<double>& x, int n, int& groups) {

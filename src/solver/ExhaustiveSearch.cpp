@@ -1,5 +1,6 @@
 #include "ExhaustiveSearch.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,7 +36,16 @@ constexpr std::uint32_t kStopCheckInterval = 1U << 16;
 
 }  // namespace
 
-RoundTrip ExhaustiveSearch(const LegMatrix& legs, const std::atomic<bool>* stop) {
+RoundTrip ExhaustiveSearch(const LegMatrix& legs, const std::atomic<bool>* stop,
+                           double timeLimitSeconds) {
+    const auto began = std::chrono::steady_clock::now();
+    const bool limited = timeLimitSeconds > 0.0;
+    auto mustStop = [&] {
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) return true;
+        return limited &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >=
+                   timeLimitSeconds;
+    };
     RoundTrip best;
     const int n = legs.Size();
     if (n <= 0) return best;
@@ -59,12 +69,11 @@ RoundTrip ExhaustiveSearch(const LegMatrix& legs, const std::atomic<bool>* stop)
         std::size_t k = 1;  // positions filled
 
         while (k > 0) {
-            if (stop != nullptr && --stepsToCheck == 0) {
+            if ((stop != nullptr || limited) && --stepsToCheck == 0) {
                 stepsToCheck = kStopCheckInterval;
-                if (stop->load(std::memory_order_relaxed)) {
-                    RoundTrip stopped;
-                    stopped.stopped = true;
-                    return stopped;
+                if (mustStop()) {
+                    best.stopped = true;  // the best so far, found or not
+                    return best;
                 }
             }
 

@@ -13,9 +13,11 @@ namespace salesman {
 // every faster search must give exactly its result.
 //
 // n of 0 or less finds nothing; one town is a round trip when its diagonal cell is a road.
-// When stop is given and becomes true, the search ends soon after with found = false and
-// stopped = true.
+// When stop is given and becomes true, the search ends soon after with stopped = true and the
+// best round trip met so far (found = false when none was), not proven shortest.
+// A positive time limit ends it the same way after that many seconds.
 [[nodiscard]] RoundTrip ExhaustiveSearch(const LegMatrix& legs,
-                                         const std::atomic<bool>* stop = nullptr);
+                                         const std::atomic<bool>* stop = nullptr,
+                                         double timeLimitSeconds = 0.0);
 
 }  // namespace salesman

@@ -4,9 +4,12 @@
 #include <optional>
 
 #include "AssignmentSearch.h"
+#include "ExhaustiveSearch.h"
 #include "HeldKarp.h"
+#include "InOrderWalk.h"
 #include "OneTreeSearch.h"
 #include "SearchCore.h"
+#include "SearchPolicy.h"
 #include "TourHeuristic.h"
 #include "TwinTownSearch.h"
 
@@ -59,13 +62,16 @@ bool SearchContext::Stopped() {
         stopped_ = true;
     } else if (turnLimited_ && std::chrono::steady_clock::now() >= turnEnd_) {
         timeSpent_ = true;
+        lastStopped_ = true;
         return true;
     }
+    lastStopped_ = stopped_;
     return stopped_;
 }
 
 void SearchContext::LimitTime(double seconds) {
     timeSpent_ = false;
+    lastStopped_ = stopped_;
     turnLimited_ = seconds > 0.0;
     turnEnd_ = std::chrono::steady_clock::now() +
                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -89,10 +95,22 @@ void SearchContext::Bound(std::int64_t lowerBound) {
     if (control_.boundKnown && control_.lowerBound >= lowerBound + offset_) return;
     control_.boundKnown = true;
     control_.lowerBound = lowerBound + offset_;
+    Report();
+}
+
+void SearchContext::Stage(SearchStage stage) {
+    if (stage <= stage_) return;
+    stage_ = stage;
+    Report();
 }
 
 void SearchContext::Tick() {
-    if ((++ticks_ & 0xff) != 0 || !control_.onProgress) return;
+    if ((++ticks_ & 0xff) != 0) return;
+    Due();
+}
+
+void SearchContext::Due() {
+    if (!control_.onProgress) return;
     if (std::chrono::steady_clock::now() - lastReport_ >= std::chrono::milliseconds(500)) Report();
 }
 
@@ -100,12 +118,14 @@ void SearchContext::Report() {
     if (!control_.onProgress) return;
     lastReport_ = std::chrono::steady_clock::now();
     SearchProgress progress;
+    progress.stage = stage_;
     progress.found = hasBest_;
     progress.bestTotal = bestTotal_;
     for (const int t : bestTour_) progress.bestTowns.push_back(t + 1);
     progress.boundKnown = control_.boundKnown;
     progress.lowerBound = control_.lowerBound;
     progress.nodes = control_.nodes;
+    progress.openNodes = static_cast<std::uint64_t>(std::max<std::int64_t>(open_, 0));
     progress.seconds = std::chrono::duration<double>(lastReport_ - start_).count();
     control_.onProgress(progress);
 }
@@ -151,48 +171,6 @@ RoundTrip Interrupted(const SearchContext& context) {
     return Answer(context.HasBest(), context.BestTotal(), context.BestTour(), true);
 }
 
-// The optimum is known (a round trip of that total is at hand); walks down in the order of the
-// enumeration and, at each position, takes the first town that still allows a round trip of
-// that total. Prefixes whose bound equals the optimum are searched, never pruned.
-RoundTrip FirstInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
-                       std::int64_t optimum, std::vector<int> tour, std::int64_t offset) {
-    const int n = costs.n;
-    std::vector<char> used(static_cast<std::size_t>(n), 0);
-    used[0] = 1;
-    for (int k = 1; k < n; ++k) {
-        if (context.Stopped()) return Interrupted(context);
-        const int last = tour[static_cast<std::size_t>(k - 1)];
-        const int known = tour[static_cast<std::size_t>(k)];
-        for (int c = 1; c < n; ++c) {
-            if (used[static_cast<std::size_t>(c)] != 0 || !costs.Road(last, c)) continue;
-            if (c == known) {
-                search.Fix(last, c);
-                break;
-            }
-            if (search.BoundWith(last, c) > optimum) continue;
-            if (!search.Fix(last, c) || search.Bound() > optimum) {
-                search.Unfix();
-                continue;
-            }
-            const TourResult found = search.Search(optimum, true);
-            if (found.stopped) return Interrupted(context);
-            if (found.found) {
-                tour = found.tour;
-                break;
-            }
-            search.Unfix();
-        }
-        used[static_cast<std::size_t>(tour[static_cast<std::size_t>(k)])] = 1;
-    }
-    return Answer(true, optimum + offset, tour, false);
-}
-
-// Perturbations of the local search: enough to reach the optimum on most tables of up to a few
-// hundred towns, few where each local search costs much.
-int Kicks(int n) {
-    return n <= 200 ? std::min(1000, 10 * n) : 50;
-}
-
 // Lengths moved so that the shortest road is 0: every round trip's total moves by n times the
 // same amount, so their order stays, and the bounds work on small numbers whatever the table's
 // range (the pruning tolerance of the 1-tree bound is relative to the totals).
@@ -212,7 +190,7 @@ std::int64_t ShiftToZero(Costs& costs) {
 // of least total visits a before b, never by the road b -> a, which is dropped. Towns at one
 // place and tables full of equal lengths lose most of their ties this way. Symmetric tables
 // keep their roads, which the 1-tree bound needs in both directions.
-void DropBackwardRoadsOfInterchangeableTowns(Costs& costs) {
+void DropBackwardRoadsOfInterchangeableTowns(Costs& costs, SearchContext& context) {
     if (costs.symmetric) return;
     const int n = costs.n;
     auto same = [&](int a, int b) {
@@ -225,6 +203,8 @@ void DropBackwardRoadsOfInterchangeableTowns(Costs& costs) {
     };
     std::vector<std::size_t> dropped;  // dropped after the comparisons, which need every road
     for (int a = 1; a < n; ++a) {
+        // A table of nearly equal rows compares whole rows: up to n^3 steps in all.
+        if (context.Poll(static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n))) return;
         for (int b = a + 1; b < n; ++b) {
             if (same(a, b)) {
                 dropped.push_back(static_cast<std::size_t>(b) * static_cast<std::size_t>(n) +
@@ -234,8 +214,6 @@ void DropBackwardRoadsOfInterchangeableTowns(Costs& costs) {
     }
     for (const std::size_t road : dropped) costs.c[road] = kInf;
 }
-
-enum class Bounding { kOneTree, kAssignment, kTwinTowns };
 
 std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs,
                                            SearchContext& context) {
@@ -248,24 +226,6 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
             break;
     }
     return MakeTwinTownSearch(costs, context);
-}
-
-// Turns of the two asymmetric methods before the assignment search runs to the end.
-constexpr double kAssignmentTurnSeconds = 1.0;
-constexpr double kTwinTurnSeconds = 8.0;
-
-Bounding FirstBounding(const Costs& costs, SearchMethod method) {
-    if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
-    return costs.symmetric ? Bounding::kOneTree : Bounding::kAssignment;
-}
-
-// Asymmetric tables whose assignment bound is more than 1 % below the best total may do far
-// better with the 1-tree bound on twin towns. Random tables, where the assignment bound is
-// close, never try them; nor do large tables, where one twin bound costs seconds.
-bool TwinsMayPay(const Costs& costs, SearchMethod method, const TourResult& best,
-                 std::int64_t assignmentBound) {
-    return method == SearchMethod::kAuto && !costs.symmetric && costs.n <= 300 && best.found &&
-           (best.total - assignmentBound) * 100 > best.total;
 }
 
 // The best round trip so far, in working totals.
@@ -284,8 +244,10 @@ TourResult BestSoFar(const SearchContext& context, std::int64_t offset) {
 std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
                                    SearchContext& context, TourResult best, std::int64_t offset) {
     context.Bound(search.Bound());
+    if (context.Stopped() && !context.TimeSpent()) return Interrupted(context);
     if (std::vector<int> start = search.StartTour(); !start.empty()) {
-        const TourResult patched = ImproveTour(costs, context, Kicks(costs.n), std::move(start));
+        const TourResult patched =
+            ImproveTour(costs, context, SearchPolicy::Kicks(costs.n), std::move(start));
         if (patched.found && (!best.found || patched.total < best.total)) {
             best = patched;
             context.Improved(best.total, best.tour);
@@ -296,6 +258,7 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         return Interrupted(context);
     };
     const TourResult first = best;
+    context.Stage(SearchStage::kBranching);
     // One search for the first in order pays when the bound is below the best total; when it
     // equals it, ties abound and the walk down in order is far faster.
     std::optional<TourResult> ordered;
@@ -316,9 +279,10 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
-    RoundTrip trip = FirstInOrder(costs, search, context, best.total, best.tour, offset);
-    if (trip.stopped) return interrupted();
-    return trip;
+    context.Stage(SearchStage::kFirstInOrder);
+    const TourResult walked = WalkInOrder(costs, search, context, best.total, best.tour);
+    if (walked.stopped) return interrupted();
+    return Answer(true, walked.total + offset, walked.tour, false);
 }
 
 // A search of that kind prepared with the best total so far; null when no round trip exists or
@@ -335,8 +299,8 @@ RoundTrip Unprepared(SearchContext& context) {
     return context.Stopped() ? Interrupted(context) : RoundTrip{};
 }
 
-// A prepared search's turn of that many seconds (0: to the end), from the best round trip so
-// far; nullopt when the turn ran out.
+// A prepared search's turn of that many seconds, from the best round trip so far; nullopt when
+// the turn ran out.
 std::optional<RoundTrip> Turn(const Costs& costs, BranchAndBound& search, SearchContext& context,
                               std::int64_t offset, double seconds) {
     context.LimitTime(seconds);
@@ -346,51 +310,88 @@ std::optional<RoundTrip> Turn(const Costs& costs, BranchAndBound& search, Search
     return trip;
 }
 
+// A prepared search run to its end, from the best round trip so far: with no time of its own
+// it never hands over.
+RoundTrip ToTheEnd(const Costs& costs, BranchAndBound& search, SearchContext& context,
+                   std::int64_t offset) {
+    std::optional<RoundTrip> trip =
+        SolveWith(costs, search, context, BestSoFar(context, offset), offset);
+    return trip ? std::move(*trip) : Interrupted(context);
+}
+
 // Asymmetric tables where the assignment bound is weak take turns: the assignment search for a
-// short while (it copes with wide gaps on tables with long runs of equal lengths), then the
-// twin towns, then the assignment search to the end. The tree of a branch and bound grows about
-// exponentially with the gap between bound and best total: where the twins' gap is a fiftieth
-// of the assignment's or less, they alone run; where it is a fifth or less once the first turn
-// has brought the best total down, they run to the end; above a third, they get no turn.
+// short while, then the twin towns, then the assignment search to the end, as SearchPolicy
+// shares the time.
 RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod method) {
     const int n = costs.n;
-    DropBackwardRoadsOfInterchangeableTowns(costs);
+    DropBackwardRoadsOfInterchangeableTowns(costs, context);
     const std::int64_t offset = ShiftToZero(costs) * n;
     context.SetOffset(offset);
-    const TourResult heuristic = HeuristicTour(costs, context, Kicks(n));
-    if (context.Stopped()) return Interrupted(context);
+    // A stop during the local search leaves its round trip as it stands: the best so far.
+    const TourResult heuristic = HeuristicTour(costs, context, SearchPolicy::Kicks(n));
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
+    if (context.Stopped()) return Interrupted(context);
+    context.Stage(SearchStage::kRootBound);
     context.CountNode();  // the root, bounded by Prepare
     const std::unique_ptr<BranchAndBound> first =
-        Prepared(FirstBounding(costs, method), costs, context, offset);
+        Prepared(SearchPolicy::FirstBounding(costs.symmetric, method), costs, context, offset);
     if (!first) return Unprepared(context);
     const std::int64_t assignmentBound = first->Bound();
-    if (!TwinsMayPay(costs, method, heuristic, assignmentBound)) {
-        return *Turn(costs, *first, context, offset, 0.0);
+    if (!SearchPolicy::TwinsMayPay(n, costs.symmetric, method, heuristic.found, heuristic.total,
+                                   assignmentBound)) {
+        return ToTheEnd(costs, *first, context, offset);
     }
     const std::unique_ptr<BranchAndBound> twins =
         Prepared(Bounding::kTwinTowns, costs, context, offset);
     if (!twins) {
         if (context.Stopped()) return Interrupted(context);
-        return *Turn(costs, *first, context, offset, 0.0);
+        return ToTheEnd(costs, *first, context, offset);
     }
-    auto gaps = [&] {
+    auto share = [&](bool beforeTurn) {
         const std::int64_t best = BestSoFar(context, offset).total;
-        return std::pair{best - assignmentBound, best - twins->Bound()};
+        return SearchPolicy::Share(best - assignmentBound, best - twins->Bound(), beforeTurn);
     };
-    if (const auto [assignmentGap, twinGap] = gaps(); assignmentGap >= 50 * twinGap) {
-        return *Turn(costs, *twins, context, offset, 0.0);
+    if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
+    if (auto trip = Turn(costs, *first, context, offset, SearchPolicy::kAssignmentTurnSeconds)) {
+        return *trip;
     }
-    if (auto trip = Turn(costs, *first, context, offset, kAssignmentTurnSeconds)) return *trip;
-    const auto [assignmentGap, twinGap] = gaps();
-    if (assignmentGap >= 5 * twinGap) return *Turn(costs, *twins, context, offset, 0.0);
-    if (assignmentGap >= 3 * twinGap) {
-        if (auto trip = Turn(costs, *twins, context, offset, kTwinTurnSeconds)) return *trip;
+    switch (share(false)) {
+        case TwinShare::kToTheEnd:
+            return ToTheEnd(costs, *twins, context, offset);
+        case TwinShare::kTurn:
+            if (auto trip = Turn(costs, *twins, context, offset, SearchPolicy::kTwinTurnSeconds)) {
+                return *trip;
+            }
+            break;
+        case TwinShare::kAlone:
+        case TwinShare::kNone:
+            break;
     }
     const std::unique_ptr<BranchAndBound> last =
         Prepared(Bounding::kAssignment, costs, context, offset);
     if (!last) return Unprepared(context);
-    return *Turn(costs, *last, context, offset, 0.0);
+    return ToTheEnd(costs, *last, context, offset);
+}
+
+// The search proper, on a table of three or more towns where every town reaches every other.
+RoundTrip Solve(const Costs& costs, SearchContext& context, SearchMethod method) {
+    const int n = costs.n;
+    if (SearchPolicy::UsesSubsets(n, costs.symmetric, method)) {
+        // A round trip at hand in microseconds, so that a stop has one to give.
+        if (const TourResult start = HeuristicTour(costs, context, 0); start.found) {
+            context.Improved(start.total, start.tour);
+        }
+        if (context.Stopped()) return Interrupted(context);
+        context.Stage(SearchStage::kBranching);
+        const TourResult result = HeldKarpSearch(costs, context);
+        if (result.stopped) return Interrupted(context);
+        if (result.found) {
+            context.Improved(result.total, result.tour);
+            context.Bound(result.total);
+        }
+        return Answer(result.found, result.total, result.tour, false);
+    }
+    return BranchAndBoundSearch(costs, context, method);
 }
 
 }  // namespace
@@ -399,6 +400,14 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
 RoundTrip FindShortestRoundTrip(const LegMatrix& legs, SearchControl& control) {
     using namespace detail;
     SearchContext context(control);
+    if (control.method == SearchMethod::kExhaustive) {
+        RoundTrip trip = ExhaustiveSearch(legs, control.stop, control.timeLimitSeconds);
+        if (trip.found && !trip.stopped) {
+            control.boundKnown = true;
+            control.lowerBound = trip.total;
+        }
+        return trip;
+    }
     const int n = legs.Size();
     RoundTrip trip;
     if (n <= 0) return trip;
@@ -416,15 +425,10 @@ RoundTrip FindShortestRoundTrip(const LegMatrix& legs, SearchControl& control) {
     }
     const Costs costs = MakeCosts(legs);
     if (!StronglyConnected(costs)) return trip;
-    bool dynamic = control.method == SearchMethod::kHeldKarp;
-    if (control.method == SearchMethod::kAuto) dynamic = n <= (costs.symmetric ? 13 : 17);
-    if (dynamic && n <= kHeldKarpMaxTowns) {
-        const TourResult result = HeldKarpSearch(costs, context);
-        if (result.stopped) return Interrupted(context);
-        if (result.found) context.Bound(result.total);
-        return Answer(result.found, result.total, result.tour, false);
-    }
-    return BranchAndBoundSearch(costs, context, control.method);
+    trip = Solve(costs, context, control.method);
+    // The last report shows the figures the search ends with.
+    context.Report();
+    return trip;
 }
 
 RoundTrip FindShortestRoundTrip(const LegMatrix& legs) {

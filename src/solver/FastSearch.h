@@ -10,12 +10,14 @@
 namespace salesman {
 
 // How the exact search proceeds; kAuto picks by table size and symmetry. The others exist so
-// that tests can check every method against the reference on small tables.
+// that tests can check every method against the reference on small tables, and so that the
+// command line can ask for the reference itself.
 enum class SearchMethod {
     kAuto,
     kHeldKarp,        // dynamic programming over subsets of towns, up to 20 towns
     kBranchAndBound,  // assignment bound (asymmetric) or 1-tree bound (symmetric)
     kTwinTowns,       // 1-tree bound on the table with a twin for every town
+    kExhaustive,      // every route in turn (ExhaustiveSearch): time grows as n!
 };
 
 // The stages of one search, in the order they come; a search may skip some (a small table goes
@@ -46,7 +48,8 @@ struct SearchControl {
     const std::atomic<bool>* stop = nullptr;
     // Ends the search after this many seconds when positive, as a stop would.
     double timeLimitSeconds = 0.0;
-    // Called on the searching thread at every better round trip and about twice a second.
+    // Called on the searching thread at every better round trip, every better bound and every
+    // change of stage, at least twice a second in between, and once at the end.
     std::function<void(const SearchProgress&)> onProgress;
     SearchMethod method = SearchMethod::kAuto;
 

@@ -7,24 +7,14 @@
 #include <set>
 #include <vector>
 
-#include "Combs.h"
+#include "InOrderWalk.h"
+#include "OneTreeBound.h"
 
 namespace salesman::detail {
 namespace {
 
-inline std::size_t Idx(int i) {
-    return static_cast<std::size_t>(i);
-}
-
-enum : char { kFree = 0, kFixed = 1, kOut = 2 };
-
-struct Tree {
-    bool feasible = false;
-    double value = 0.0;  // Lagrangian bound at the penalties used
-    std::vector<int> degree;
-    std::vector<int> parent;      // tree road of every town but 0 and 1, -1 for town 1
-    int first = -1, second = -1;  // the two roads of town 0
-};
+constexpr char kFree = RoadStates::kFree;
+constexpr char kOut = RoadStates::kOut;
 
 class OneTreeSearch final : public BranchAndBound {
 public:
@@ -33,36 +23,37 @@ public:
           context_(context),
           n_(costs.n),
           combs_(combs),
-          weight_(costs.c.begin(), costs.c.end()),
-          status_(Idx(n_) * Idx(n_), kFree),
-          fixedCount_(Idx(n_), 0),
-          fixedNbr_(Idx(n_) * 2, -1),
-          pi_(Idx(n_), 0.0),
-          key_(Idx(n_)),
-          from_(Idx(n_)),
-          place_(Idx(n_), -1) {
-        for (int i = 0; i < n_; ++i) {
-            for (int j = 0; j < n_; ++j) {
-                if (i == j || !costs_.Road(i, j)) status_[Idx(i) * Idx(n_) + Idx(j)] = kOut;
-            }
-        }
-    }
+          lagrangian_(costs, context),
+          states_(lagrangian_.States()),
+          pi_(lagrangian_.RootPi()) {}
 
     bool Prepare(std::int64_t upperBound) override {
         // The root bound pays off at every node below, so it gets many steps: some tables
         // (points on lines, such as pr107) converge only after thousands. About 2e8 operations.
         const double squared = static_cast<double>(n_) * static_cast<double>(n_);
         const int steps = static_cast<int>(std::clamp(2e8 / squared, 100.0, 100.0 * n_));
-        const Ascent root = Ascend(pi_, Target(upperBound - 1), std::min(steps, 10000), 2.0,
-                                   std::numeric_limits<std::int64_t>::max());
+        const Ascent root =
+            lagrangian_.Ascend(pi_, OneTreeBound::Target(upperBound - 1), std::min(steps, 10000),
+                               2.0, std::numeric_limits<std::int64_t>::max());
         double bound = root.bound;
-        if (root.feasible && combs_ && !root.tour && upperBound < kInf &&
-            Ceil(root.bound) < upperBound) {
-            bound = std::max(bound, Tighten(upperBound, root.bound));
+        if (lagrangian_.Interrupted()) {
+            stopped_ = true;
+            done_ = true;
+            // Every 1-tree bounds the round trips, so the best one so far still does.
+            bound_ = root.feasible ? OneTreeBound::Ceil(bound) : kInf;
+            return root.feasible;
         }
-        bound_ = root.feasible ? Ceil(bound) : kInf;
-        if (root.feasible && upperBound < kInf) Eliminate(upperBound);
-        DropOutRoads();
+        if (root.feasible && combs_ && !root.tour && upperBound < kInf &&
+            OneTreeBound::Ceil(root.bound) < upperBound) {
+            bound = std::max(bound, lagrangian_.Tighten(upperBound, root.bound));
+            if (lagrangian_.Interrupted()) {
+                stopped_ = true;
+                done_ = true;
+            }
+        }
+        bound_ = root.feasible ? OneTreeBound::Ceil(bound) : kInf;
+        if (root.feasible && upperBound < kInf) lagrangian_.Eliminate(upperBound);
+        lagrangian_.DropOutRoads();
         return root.feasible;
     }
 
@@ -71,15 +62,15 @@ public:
     [[nodiscard]] std::int64_t BoundWith(int /*a*/, int /*b*/) const override { return bound_; }
 
     bool Fix(int a, int b) override {
-        marks_.push_back(log_.size());
+        marks_.push_back(states_.Mark());
         if (a == 0) prefixFirst_ = b;
-        return Force(a, b);
+        return states_.Force(a, b);
     }
 
     void Unfix() override {
-        Undo(marks_.back());
+        states_.Undo(marks_.back());
         marks_.pop_back();
-        if (fixedCount_[0] == 0) prefixFirst_ = -1;
+        if (states_.FixedCount(0) == 0) prefixFirst_ = -1;
     }
 
     TourResult Search(std::int64_t limit, bool firstOnly) override {
@@ -118,23 +109,23 @@ public:
         path_.clear();
         Node(pi_, std::max(40, n_), 1.0, false);
         deferring_ = false;
-        for (std::size_t k = 0; k < deferred_.size() && !done_ && !tooManyTies_; ++k) {
+        // Every subtree left may hold a round trip below the best total: that total is the
+        // least, and the ties with it are what is left to search.
+        if (!stopped_) context_.Stage(SearchStage::kFirstInOrder);
+        std::size_t k = 0;
+        for (; k < deferred_.size() && !done_ && !tooManyTies_; ++k) {
+            context_.Open(-1);
             Resume(deferred_[k]);
         }
+        context_.Open(-static_cast<std::int64_t>(deferred_.size() - k));
         deferred_.clear();
         inOrder_ = false;
         if (stopped_) result_.stopped = true;
         if (!tooManyTies_ || stopped_) return result_;
-        return Walk(result_);
+        return WalkInOrder(costs_, *this, context_, result_.total, Oriented(result_.tour));
     }
 
 private:
-    struct Ascent {
-        bool feasible = false;
-        bool tour = false;
-        double bound = 0.0;
-        Tree tree;  // at the best penalties
-    };
     struct Decision {
         int a;
         int b;
@@ -147,561 +138,6 @@ private:
     };
     static constexpr std::size_t kDeferredBytes = std::size_t{256} << 20;
 
-    char& Status(int i, int j) { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
-    [[nodiscard]] char StatusOf(int i, int j) const { return status_[Idx(i) * Idx(n_) + Idx(j)]; }
-
-    [[nodiscard]] double Slack(std::int64_t limit) const {
-        return 1e-7 * std::max(1.0, std::fabs(static_cast<double>(limit)));
-    }
-    [[nodiscard]] std::int64_t Ceil(double bound) const {
-        return static_cast<std::int64_t>(
-            std::ceil(bound - Slack(static_cast<std::int64_t>(bound))));
-    }
-    // The value the subgradient steps aim at: one above the largest total still wanted.
-    [[nodiscard]] static double Target(std::int64_t limit) {
-        return limit >= kInf / 2 ? 0.0 : static_cast<double>(limit) + 1.0;
-    }
-
-    void SetStatus(int a, int b, char value) {
-        const char old = Status(a, b);
-        log_.push_back({a, b, old});
-        Status(a, b) = value;
-        Status(b, a) = value;
-        if (value == kFixed) {
-            fixedNbr_[Idx(a) * 2 + Idx(fixedCount_[Idx(a)]++)] = b;
-            fixedNbr_[Idx(b) * 2 + Idx(fixedCount_[Idx(b)]++)] = a;
-        }
-    }
-
-    void Undo(std::size_t mark) {
-        while (log_.size() > mark) {
-            const Change change = log_.back();
-            log_.pop_back();
-            if (Status(change.a, change.b) == kFixed) {
-                --fixedCount_[Idx(change.a)];
-                --fixedCount_[Idx(change.b)];
-            }
-            Status(change.a, change.b) = change.old;
-            Status(change.b, change.a) = change.old;
-        }
-    }
-
-    bool Exclude(int a, int b) {
-        const char s = Status(a, b);
-        if (s == kFixed) return false;
-        if (s == kFree) SetStatus(a, b, kOut);
-        return true;
-    }
-
-    // The far end of the chain of fixed roads that ends at town a, and its number of roads.
-    int ChainEnd(int a, int& roads) const {
-        roads = 0;
-        int previous = -1;
-        int town = a;
-        while (true) {
-            int next = -1;
-            for (int k = 0; k < fixedCount_[Idx(town)]; ++k) {
-                const int other = fixedNbr_[Idx(town) * 2 + Idx(k)];
-                if (other != previous) next = other;
-            }
-            if (next < 0 || next == a) return town;
-            previous = town;
-            town = next;
-            ++roads;
-        }
-    }
-
-    bool Saturate(int town) {
-        if (fixedCount_[Idx(town)] < 2) return true;
-        for (int j = 0; j < n_; ++j) {
-            if (StatusOf(town, j) == kFree) SetStatus(town, j, kOut);
-        }
-        return true;
-    }
-
-    // Makes the road a-b part of every round trip and draws the consequences: a town with two
-    // fixed roads loses its others, and the road closing a chain of fixed roads early goes.
-    bool Force(int a, int b) {
-        const char s = Status(a, b);
-        if (s == kFixed) return true;
-        if (s == kOut) return false;
-        if (fixedCount_[Idx(a)] == 2 || fixedCount_[Idx(b)] == 2) return false;
-        int roadsA = 0;
-        int roadsB = 0;
-        const int endA = ChainEnd(a, roadsA);
-        const int endB = ChainEnd(b, roadsB);
-        if (endA == b) {  // closes a cycle
-            if (roadsA + 1 != n_) return false;
-            SetStatus(a, b, kFixed);
-            return true;
-        }
-        SetStatus(a, b, kFixed);
-        Saturate(a);
-        Saturate(b);
-        const int roads = roadsA + roadsB + 1;
-        if (roads >= 2 && roads < n_ - 1) {  // one road has no closing road of its own
-            if (!Exclude(endA, endB)) return false;
-        }
-        return true;
-    }
-
-    static constexpr double kFixedBonus = 1e18;
-
-    // Prim over the roads left after Eliminate (towns 1..n-1): each new town updates only its
-    // own roads, the nearest town is found by a scan of the keys; false when the roads do not
-    // join all towns.
-    bool SparseTree(const std::vector<double>& pi, Tree& tree, double& total) {
-        // The towns not yet in the tree and their keys side by side, so that the scan for the
-        // nearest reads one array; place_ tells where a town stands (-1 once in the tree).
-        const double inf = std::numeric_limits<double>::infinity();
-        rest_.clear();
-        restKey_.clear();
-        for (int v = 2; v < n_; ++v) {
-            place_[Idx(v)] = static_cast<int>(rest_.size());
-            rest_.push_back(v);
-            restKey_.push_back(inf);
-        }
-        int last = 1;
-        while (!rest_.empty()) {
-            const double pl = pi[Idx(last)];
-            const char* st = &status_[Idx(last) * Idx(n_)];
-            const double* row = &weight_[Idx(last) * Idx(n_)];
-            for (const int v : roads_[Idx(last)]) {
-                const int at = v < 2 ? -1 : place_[Idx(v)];
-                if (at < 0 || st[v] == kOut) continue;
-                double w = row[v] + pl + pi[Idx(v)];
-                if (st[v] == kFixed) w -= kFixedBonus;
-                if (w < restKey_[Idx(at)]) {
-                    restKey_[Idx(at)] = w;
-                    from_[Idx(v)] = last;
-                }
-            }
-            const std::size_t pickAt = LeastAt(restKey_);
-            if (restKey_[pickAt] == inf) return false;
-            const int pick = rest_[pickAt];
-            rest_[pickAt] = rest_.back();
-            restKey_[pickAt] = restKey_.back();
-            place_[Idx(rest_[pickAt])] = static_cast<int>(pickAt);
-            rest_.pop_back();
-            restKey_.pop_back();
-            place_[Idx(pick)] = -1;
-            const int from = from_[Idx(pick)];
-            total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
-            tree.parent[Idx(pick)] = from;
-            ++tree.degree[Idx(pick)];
-            ++tree.degree[Idx(from)];
-            last = pick;
-        }
-        return true;
-    }
-
-    // The place of the least of the keys (not empty), the first of equal ones: the least found
-    // in a loop without branches (which the compiler turns into vector instructions), then its
-    // place.
-    static std::size_t LeastAt(const std::vector<double>& keys) {
-        double least[4] = {keys[0], keys[0], keys[0], keys[0]};
-        std::size_t k = 0;
-        for (; k + 4 <= keys.size(); k += 4) {
-            for (std::size_t j = 0; j < 4; ++j) {
-                least[j] = keys[k + j] < least[j] ? keys[k + j] : least[j];
-            }
-        }
-        for (; k < keys.size(); ++k) least[0] = keys[k] < least[0] ? keys[k] : least[0];
-        const double value = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-        return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), value) - keys.begin());
-    }
-
-    // The minimum 1-tree for the penalties pi, fixed roads always in, excluded roads never.
-    void OneTree(const std::vector<double>& pi, Tree& tree) {
-        UseMultipliers(pi);
-        tree.feasible = false;
-        tree.degree.assign(Idx(n_), 0);
-        tree.parent.assign(Idx(n_), -1);
-        const double inf = std::numeric_limits<double>::infinity();
-        double total = 0.0;
-        if (n_ >= 3 && !roads_.empty()) {
-            if (!SparseTree(pi, tree, total)) return;
-        } else if (n_ >= 3) {
-            // Prim over towns 1..n-1; a fixed road counts as cheaper than any other so that
-            // all of them enter (they form paths, never a cycle).
-            rest_.clear();
-            for (int v = 2; v < n_; ++v) {
-                rest_.push_back(v);
-                key_[Idx(v)] = inf;
-            }
-            int last = 1;
-            while (!rest_.empty()) {
-                const double pl = pi[Idx(last)];
-                const double* row = &weight_[Idx(last) * Idx(n_)];
-                const char* st = &status_[Idx(last) * Idx(n_)];
-                std::size_t pickAt = 0;
-                double pickKey = inf;
-                for (std::size_t k = 0; k < rest_.size(); ++k) {
-                    const int v = rest_[k];
-                    const char s = st[v];
-                    if (s != kOut) {
-                        double w = row[v] + pl + pi[Idx(v)];
-                        if (s == kFixed) w -= kFixedBonus;
-                        if (w < key_[Idx(v)]) {
-                            key_[Idx(v)] = w;
-                            from_[Idx(v)] = last;
-                        }
-                    }
-                    if (key_[Idx(v)] < pickKey) {
-                        pickKey = key_[Idx(v)];
-                        pickAt = k;
-                    }
-                }
-                if (pickKey == inf) return;
-                const int pick = rest_[pickAt];
-                rest_[pickAt] = rest_.back();
-                rest_.pop_back();
-                const int from = from_[Idx(pick)];
-                total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
-                tree.parent[Idx(pick)] = from;
-                ++tree.degree[Idx(pick)];
-                ++tree.degree[Idx(from)];
-                last = pick;
-            }
-        }
-        // Town 0: its fixed roads, then the cheapest free ones.
-        int chosen[2] = {-1, -1};
-        int count = 0;
-        for (int k = 0; k < fixedCount_[0]; ++k) chosen[count++] = fixedNbr_[Idx(k)];
-        while (count < 2) {
-            int best = -1;
-            double bestW = inf;
-            for (int v = 1; v < n_; ++v) {
-                if (StatusOf(0, v) != kFree || v == chosen[0]) continue;
-                const double w = W(0, v) + pi[Idx(v)];
-                if (w < bestW) {
-                    bestW = w;
-                    best = v;
-                }
-            }
-            if (best < 0) return;
-            chosen[count++] = best;
-        }
-        if (n_ == 2 && chosen[0] == chosen[1]) return;
-        for (const int v : chosen) {
-            total += W(0, v) + pi[0] + pi[Idx(v)];
-            ++tree.degree[Idx(v)];
-        }
-        tree.degree[0] = 2;
-        tree.first = chosen[0];
-        tree.second = chosen[1];
-        double sumPi = 0.0;
-        for (int i = 0; i < n_; ++i) sumPi += pi[Idx(i)];
-        tree.value = total - 2.0 * sumPi - offset_;
-        tree.feasible = true;
-    }
-
-    // Subgradient ascent on the penalties; stops early once the bound passes cutoff or the
-    // tree is a round trip. pi ends at the best penalties found.
-    Ascent Ascend(std::vector<double>& pi, double target, int iterations, double step,
-                  std::int64_t cutoff) {
-        Ascent best;
-        best.bound = -std::numeric_limits<double>::infinity();
-        std::vector<double> bestPi = pi;
-        Tree tree;
-        int stale = 0;
-        const int patience = std::max(10, iterations / 10);
-        for (int it = 0; it < iterations; ++it) {
-            OneTree(pi, tree);
-            if (!tree.feasible) {
-                best.feasible = false;
-                return best;
-            }
-            best.feasible = true;
-            if (tree.value > best.bound) {
-                best.bound = tree.value;
-                best.tree = tree;
-                bestPi = pi;
-                stale = 0;
-            } else if (++stale >= patience) {
-                step *= 0.5;
-                stale = 0;
-                if (step < 1e-4) break;
-            }
-            const double norm = Subgradient(tree, pi);
-            if (norm == 0.0) {
-                // The tree is a round trip, and every comb with a multiplier holds its limit
-                // exactly: the best round trip under these roads.
-                const std::int64_t total = RoundTripTotal(tree);
-                if (cuts_.empty() || static_cast<double>(total) <= tree.value + Slack(total)) {
-                    best.tour = true;
-                    best.bound = tree.value;
-                    best.tree = tree;
-                    bestPi = pi;
-                }
-                break;
-            }
-            if (cutoff != std::numeric_limits<std::int64_t>::max() &&
-                best.bound > static_cast<double>(cutoff) + Slack(cutoff)) {
-                break;
-            }
-            const double gap = std::max(target - tree.value, 1e-3 * std::fabs(tree.value) + 1.0);
-            MoveAlong(pi, step * gap / norm);
-        }
-        pi = bestPi;
-        UseMultipliers(pi);
-        return best;
-    }
-
-    // The subgradient at the tree into subgradient_: degree minus two for every town, then for
-    // every comb the roads it counts minus its limit (none where that would take the
-    // multiplier below zero). Returns its squared length.
-    double Subgradient(const Tree& tree, const std::vector<double>& pi) {
-        subgradient_.assign(pi.size(), 0.0);
-        double norm = 0.0;
-        for (int i = 0; i < n_; ++i) {
-            const double g = tree.degree[Idx(i)] - 2;
-            subgradient_[Idx(i)] = g;
-            norm += g * g;
-        }
-        if (cuts_.empty()) return norm;
-        TreeRoadList(tree, treeRoads_);
-        counted_.assign(cuts_.size(), 0);
-        for (const auto& [a, b] : treeRoads_) {
-            for (const int k : cutsOfRoad_[RoadIndex(a, b)]) ++counted_[Idx(k)];
-        }
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const double excess = counted_[k] - cuts_[k].limit;
-            if (pi[Idx(n_) + k] > 0.0 || excess > 0.0) {
-                subgradient_[Idx(n_) + k] = excess;
-                norm += excess * excess;
-            }
-        }
-        return norm;
-    }
-
-    [[nodiscard]] std::size_t RoadIndex(int a, int b) const {
-        return a < b ? Idx(a) * Idx(n_) + Idx(b) : Idx(b) * Idx(n_) + Idx(a);
-    }
-
-    // Lists for every road the cuts that count it, and the roads still in play that some cut
-    // counts.
-    void ListCutsOfRoads() {
-        cutsOfRoad_.assign(Idx(n_) * Idx(n_), {});
-        countedRoads_.clear();
-        for (std::size_t k = 0; k < cuts_.size(); ++k) ListRoadsOf(k);
-    }
-
-    void ListRoadsOf(std::size_t k) {
-        ForEachCountedRoad(cuts_[k], [&](int a, int b) {
-            const std::size_t road = RoadIndex(a, b);
-            if (cutsOfRoad_[road].empty() && status_[road] != kOut) countedRoads_.push_back(road);
-            cutsOfRoad_[road].push_back(static_cast<int>(k));
-        });
-    }
-
-    // Leaves the roads left out for good (missing, or dropped by Eliminate) out of the ones
-    // whose weights follow the multipliers: they are never read again.
-    void DropOutRoads() {
-        std::erase_if(countedRoads_, [&](std::size_t road) { return status_[road] == kOut; });
-    }
-
-    // A step of length t along subgradient_; multipliers stay at zero or above.
-    void MoveAlong(std::vector<double>& pi, double t) const {
-        for (std::size_t i = 0; i < pi.size(); ++i) pi[i] += t * subgradient_[i];
-        for (std::size_t i = Idx(n_); i < pi.size(); ++i) pi[i] = std::max(0.0, pi[i]);
-    }
-
-    [[nodiscard]] double W(int i, int j) const { return weight_[Idx(i) * Idx(n_) + Idx(j)]; }
-
-    // The roads of a tree: every town but 0 and 1 to its parent, and the two of town 0.
-    static void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads) {
-        roads.clear();
-        for (std::size_t v = 2; v < tree.parent.size(); ++v) {
-            roads.emplace_back(static_cast<int>(v), tree.parent[v]);
-        }
-        roads.emplace_back(0, tree.first);
-        roads.emplace_back(0, tree.second);
-    }
-
-    [[nodiscard]] std::int64_t RoundTripTotal(const Tree& tree) const {
-        std::int64_t total = costs_.At(0, tree.first) + costs_.At(0, tree.second);
-        for (int v = 2; v < n_; ++v) total += costs_.At(v, tree.parent[Idx(v)]);
-        return total;
-    }
-
-    // Brings the weights to the multipliers in pi (after the town penalties).
-    void UseMultipliers(const std::vector<double>& pi) {
-        if (std::equal(multipliers_.begin(), multipliers_.end(), pi.begin() + n_)) return;
-        std::copy(pi.begin() + n_, pi.end(), multipliers_.begin());
-        SetWeights();
-    }
-
-    // Every road a cut counts weighs its length plus the multipliers of the cuts counting it;
-    // every multiplier times its limit comes off the bound.
-    void SetWeights() {
-        offset_ = 0.0;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) offset_ += multipliers_[k] * cuts_[k].limit;
-        for (const std::size_t road : countedRoads_) {
-            double w = static_cast<double>(costs_.c[road]);
-            for (const int k : cutsOfRoad_[road]) w += multipliers_[Idx(k)];
-            weight_[road] = w;
-            weight_[road % Idx(n_) * Idx(n_) + road / Idx(n_)] = w;
-        }
-    }
-
-    // Takes a comb into the bound with multiplier zero, unless it is known already.
-    void AddCut(Comb comb, std::set<Comb>& known, std::vector<double>& pi) {
-        if (!known.insert(comb).second) return;
-        cuts_.push_back(std::move(comb));
-        multipliers_.push_back(0.0);
-        if (cutsOfRoad_.empty()) cutsOfRoad_.resize(Idx(n_) * Idx(n_));
-        ListRoadsOf(cuts_.size() - 1);
-        pi.push_back(0.0);
-    }
-
-    // Raises the root bound further with combs taken into the Lagrangian: the multiplier of
-    // each adds to the weights of the roads it counts, and multiplier times limit comes off
-    // the bound, so the bound stays below every round trip. The combs are sought in the
-    // average of the last 1-trees, which draws near the fractional optimum that the penalties
-    // alone reach; those that end with a multiplier stay, and the nodes below move their
-    // multipliers with the penalties. Returns the bound reached; pi_ holds the penalties and
-    // multipliers at it.
-    double Tighten(std::int64_t upperBound, double rootBound) {
-        const double squared = static_cast<double>(n_) * static_cast<double>(n_);
-        const int iterations = static_cast<int>(std::min(4e8 / squared, 6000.0));
-        if (iterations < 500) return rootBound;
-        std::vector<double> pi = pi_;
-        SeekCombs(pi, Target(upperBound - 1), iterations, 2.0, rootBound);
-        // Only the combs with a multiplier at the best bound stay, and not those whose
-        // multiplier is a tiny part of the largest: they add next to nothing to the bound but
-        // cost at every node (on pr136 half of them, often with large handles).
-        constexpr double kNegligible = 0.003;
-        const auto multipliers = pi.begin() + n_;
-        const double largest =
-            multipliers == pi.end() ? 0.0 : *std::max_element(multipliers, pi.end());
-        pi_.assign(pi.begin(), pi.begin() + n_);
-        std::vector<Comb> kept;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (pi[Idx(n_) + k] <= kNegligible * largest) continue;
-            kept.push_back(std::move(cuts_[k]));
-            pi_.push_back(pi[Idx(n_) + k]);
-        }
-        cuts_ = std::move(kept);
-        // The roads the dropped combs alone counted go back to their lengths.
-        std::transform(costs_.c.begin(), costs_.c.end(), weight_.begin(),
-                       [](std::int64_t c) { return static_cast<double>(c); });
-        ListCutsOfRoads();
-        multipliers_.assign(pi_.begin() + n_, pi_.end());
-        SetWeights();
-        Tree tree;
-        OneTree(pi_, tree);
-        return tree.feasible ? tree.value : rootBound;
-    }
-
-    // Subgradient steps on penalties and multipliers together, seeking new combs in the
-    // average of every 50 1-trees. pi ends at the best values found (zero for the combs found
-    // after them); returns the bound there.
-    double SeekCombs(std::vector<double>& pi, double target, int iterations, double step,
-                     double bound) {
-        constexpr int kWindow = 50;  // 1-trees averaged for each search for combs
-        std::vector<double> average(Idx(n_) * Idx(n_), 0.0);
-        std::set<Comb> known;
-        pi.resize(Idx(n_) + cuts_.size(), 0.0);
-        std::vector<double> bestPi = pi;
-        double best = bound;
-        int stale = 0;
-        Tree tree;
-        for (int it = 0; it < iterations && best < target - 1.0; ++it) {
-            OneTree(pi, tree);
-            if (!tree.feasible) break;
-            if (tree.value > best) {
-                best = tree.value;
-                bestPi = pi;
-                stale = 0;
-            } else if (++stale >= iterations / 30) {
-                step *= 0.5;
-                stale = 0;
-                if (step < 1e-4) break;
-            }
-            TreeRoadList(tree, treeRoads_);
-            for (const auto& [a, b] : treeRoads_) {
-                average[Idx(a) * Idx(n_) + Idx(b)] += 1.0;
-                average[Idx(b) * Idx(n_) + Idx(a)] += 1.0;
-            }
-            if ((it + 1) % kWindow == 0) {
-                for (double& x : average) x /= kWindow;
-                for (Comb& comb : FindBrokenBlossoms(average, n_)) {
-                    AddCut(std::move(comb), known, pi);
-                }
-                for (Comb& comb : FindCombsByOddCuts(average, n_)) {
-                    AddCut(std::move(comb), known, pi);
-                }
-                std::fill(average.begin(), average.end(), 0.0);
-            }
-            const double norm = Subgradient(tree, pi);
-            if (norm == 0.0) break;
-            MoveAlong(pi, step * std::max(target - tree.value, 1.0) / norm);
-        }
-        bestPi.resize(pi.size(), 0.0);
-        pi = bestPi;
-        UseMultipliers(pi);
-        return best;
-    }
-
-    // Leaves out for good every road that cannot be in a round trip of total upperBound or less:
-    // putting road i-j into the root 1-tree, in place of the dearest tree road on the path
-    // between i and j (for town 0: in place of its dearer road), raises the bound by the
-    // difference, and the bound with the road would pass upperBound. Every search later looks
-    // for totals of upperBound or less, so the roads are never needed; the children's 1-trees
-    // lose those cheap alternatives.
-    void Eliminate(std::int64_t upperBound) {
-        Tree tree;
-        OneTree(pi_, tree);
-        if (!tree.feasible || tree.degree.empty()) return;
-        auto w = [&](int i, int j) { return W(i, j) + pi_[Idx(i)] + pi_[Idx(j)]; };
-        const double room = static_cast<double>(upperBound) + Slack(upperBound) - tree.value;
-        std::vector<std::vector<int>> adjacent(Idx(n_));
-        for (int v = 2; v < n_; ++v) {
-            adjacent[Idx(v)].push_back(tree.parent[Idx(v)]);
-            adjacent[Idx(tree.parent[Idx(v)])].push_back(v);
-        }
-        std::vector<double> dearest(Idx(n_));
-        std::vector<int> stack;
-        std::vector<int> previous(Idx(n_));
-        for (int source = 1; source < n_; ++source) {
-            // The dearest tree road on the path from source to every other town.
-            std::fill(previous.begin(), previous.end(), -1);
-            dearest[Idx(source)] = -std::numeric_limits<double>::infinity();
-            previous[Idx(source)] = source;
-            stack.assign(1, source);
-            while (!stack.empty()) {
-                const int t = stack.back();
-                stack.pop_back();
-                for (const int u : adjacent[Idx(t)]) {
-                    if (previous[Idx(u)] >= 0) continue;
-                    previous[Idx(u)] = t;
-                    dearest[Idx(u)] = std::max(dearest[Idx(t)], w(t, u));
-                    stack.push_back(u);
-                }
-            }
-            for (int v = source + 1; v < n_; ++v) {
-                if (StatusOf(source, v) != kFree || previous[Idx(v)] < 0) continue;
-                if (w(source, v) - dearest[Idx(v)] > room) SetStatus(source, v, kOut);
-            }
-        }
-        const double dearer = std::max(w(0, tree.first), w(0, tree.second));
-        for (int v = 1; v < n_; ++v) {
-            if (v == tree.first || v == tree.second || StatusOf(0, v) != kFree) continue;
-            if (w(0, v) - dearer > room) SetStatus(0, v, kOut);
-        }
-        // The roads left, for the sparse Prim, once they are few enough to pay off.
-        std::size_t left = 0;
-        for (const char st : status_) left += st != kOut ? 1 : 0;
-        if (left * 4 > Idx(n_) * Idx(n_)) return;
-        roads_.assign(Idx(n_), {});
-        for (int i = 0; i < n_; ++i) {
-            for (int j = 0; j < n_; ++j) {
-                if (StatusOf(i, j) != kOut) roads_[Idx(i)].push_back(j);
-            }
-        }
-    }
-
     // tie: a bound above shows that no round trip here has a total below the limit (searches
     // in order only).
     void Node(const std::vector<double>& parentPi, int iterations, double step, bool tie) {
@@ -712,31 +148,47 @@ private:
             return;
         }
         context_.Tick();
-        const std::size_t entry = log_.size();
+        const std::size_t entry = states_.Mark();
         bool cut = tie && !OrderCut();
         std::vector<double> pi = parentPi;
         Ascent ascent;
         // While ties are set aside, the ascent only has to show one.
         const std::int64_t goal = deferring_ && result_.found ? limit_ - 1 : limit_;
-        if (!cut) ascent = Ascend(pi, Target(goal), iterations, step, goal);
-        cut = cut || !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
-        if (!cut && deferring_ && result_.found && Ceil(ascent.bound) >= limit_) {
+        if (!cut)
+            ascent = lagrangian_.Ascend(pi, OneTreeBound::Target(goal), iterations, step, goal);
+        if (lagrangian_.Interrupted()) {
+            stopped_ = true;
+            done_ = true;
+            states_.Undo(entry);
+            return;
+        }
+        cut = cut || !ascent.feasible ||
+              ascent.bound > static_cast<double>(limit_) + OneTreeBound::Slack(limit_);
+        if (!cut && deferring_ && result_.found && OneTreeBound::Ceil(ascent.bound) >= limit_) {
             Defer(pi, ascent.bound);
             cut = true;
         }
-        if (!cut && inOrder_ && !tie && result_.found && Ceil(ascent.bound) >= limit_) {
+        if (!cut && inOrder_ && !tie && result_.found &&
+            OneTreeBound::Ceil(ascent.bound) >= limit_) {
             // Ties only from here on: the order cuts roads, and the bound rises with them.
             tie = true;
-            const std::size_t before = log_.size();
+            const std::size_t before = states_.Mark();
             cut = !OrderCut();
-            if (!cut && log_.size() != before) {
-                ascent = Ascend(pi, Target(limit_), iterations, step, limit_);
-                cut =
-                    !ascent.feasible || ascent.bound > static_cast<double>(limit_) + Slack(limit_);
+            if (!cut && states_.Mark() != before) {
+                ascent =
+                    lagrangian_.Ascend(pi, OneTreeBound::Target(limit_), iterations, step, limit_);
+                if (lagrangian_.Interrupted()) {
+                    stopped_ = true;
+                    done_ = true;
+                    states_.Undo(entry);
+                    return;
+                }
+                cut = !ascent.feasible ||
+                      ascent.bound > static_cast<double>(limit_) + OneTreeBound::Slack(limit_);
             }
         }
         if (!cut) Branch(ascent, pi, tie);
-        Undo(entry);
+        states_.Undo(entry);
     }
 
     void Branch(const Ascent& ascent, const std::vector<double>& pi, bool tie) {
@@ -772,29 +224,35 @@ private:
             if (done_ || town < 0) return;
         }
         TreeRoads(tree, town, roads);
-        std::sort(roads.begin(), roads.end(),
-                  [&](int a, int b) { return W(town, a) + pi[Idx(a)] > W(town, b) + pi[Idx(b)]; });
+        std::sort(roads.begin(), roads.end(), [&](int a, int b) {
+            return lagrangian_.W(town, a) + pi[Idx(a)] > lagrangian_.W(town, b) + pi[Idx(b)];
+        });
         const int e1 = roads[0];
         const int e2 = roads.size() > 1 ? roads[1] : -1;
         const int childIterations = ChildIterations();
-        const std::size_t mark = log_.size();
+        const std::size_t mark = states_.Mark();
         const std::size_t pathMark = path_.size();
+        OpenChildren open(context_, e2 >= 0 ? 3 : 2);
+        open.Next();
         if (Decide(town, e1, false)) Node(pi, childIterations, kChildStep, tie);
-        Undo(mark);
+        states_.Undo(mark);
         path_.resize(pathMark);
         if (done_) return;
         if (Decide(town, e1, true)) {
-            if (e2 >= 0 && fixedCount_[Idx(town)] < 2) {
-                const std::size_t inner = log_.size();
+            if (e2 >= 0 && states_.FixedCount(town) < 2) {
+                const std::size_t inner = states_.Mark();
+                open.Next();
                 if (Decide(town, e2, false)) Node(pi, childIterations, kChildStep, tie);
-                Undo(inner);
+                states_.Undo(inner);
                 path_.resize(pathMark + 1);
+                open.Next();
                 if (!done_ && Decide(town, e2, true)) Node(pi, childIterations, kChildStep, tie);
             } else {
+                open.Next();
                 Node(pi, childIterations, kChildStep, tie);
             }
         }
-        Undo(mark);
+        states_.Undo(mark);
         path_.resize(pathMark);
     }
 
@@ -810,7 +268,7 @@ private:
             TreeRoads(tree, v, candidates);
             if (candidates.size() < minFree) continue;
             for (const int u : candidates) {
-                const double w = W(v, u) + pi[Idx(u)];
+                const double w = lagrangian_.W(v, u) + pi[Idx(u)];
                 if (w > dearest) {
                     dearest = w;
                     town = v;
@@ -824,7 +282,7 @@ private:
     // taken up again.
     bool Decide(int a, int b, bool fix) {
         path_.push_back({a, b, fix});
-        return fix ? Force(a, b) : Exclude(a, b);
+        return fix ? states_.Force(a, b) : states_.Exclude(a, b);
     }
 
     // Sets the subtree at hand aside for the second pass; when too many are, the walk down in
@@ -833,6 +291,7 @@ private:
         deferredSize_ += path_.size() * sizeof(Decision) + pi.size() * sizeof(float);
         if (deferredSize_ > kDeferredBytes) {
             tooManyTies_ = true;
+            context_.Open(-static_cast<std::int64_t>(deferred_.size()));
             deferred_.clear();
             return;
         }
@@ -842,14 +301,15 @@ private:
         node.pi.assign(pi.begin(), pi.end());
         node.bound = bound;
         deferred_.push_back(std::move(node));
+        context_.Open(1);
     }
 
     void Resume(const Deferred& node) {
-        if (node.bound > static_cast<double>(limit_) + Slack(limit_)) return;
-        const std::size_t mark = log_.size();
+        if (node.bound > static_cast<double>(limit_) + OneTreeBound::Slack(limit_)) return;
+        const std::size_t mark = states_.Mark();
         bool open = true;
         for (const Decision& d : node.path) {
-            if (!(d.fix ? Force(d.a, d.b) : Exclude(d.a, d.b))) {
+            if (!(d.fix ? states_.Force(d.a, d.b) : states_.Exclude(d.a, d.b))) {
                 open = false;
                 break;
             }
@@ -858,14 +318,14 @@ private:
             const std::vector<double> pi(node.pi.begin(), node.pi.end());
             Node(pi, ChildIterations(), kChildStep, true);
         }
-        Undo(mark);
+        states_.Undo(mark);
     }
 
     // The tree neighbours of town joined to it by free roads.
     void TreeRoads(const Tree& tree, int town, std::vector<int>& roads) const {
         roads.clear();
         for (int v = 0; v < n_; ++v) {
-            if (v == town || StatusOf(town, v) != kFree) continue;
+            if (v == town || states_.At(town, v) != kFree) continue;
             const bool inTree =
                 tree.parent[Idx(v)] == town || tree.parent[Idx(town)] == v ||
                 (town != 0 && v == 0 && (tree.first == town || tree.second == town));
@@ -884,81 +344,24 @@ private:
     // by the first of its roads (in its order from town 0) that they leave out, may tie with it
     // and come earlier in order.
     void Ties(const std::vector<int>& tour, const std::vector<double>& pi) {
-        const std::size_t mark = log_.size();
+        const std::size_t mark = states_.Mark();
         for (int k = 1; k + 1 < n_ && !done_; ++k) {
             const int a = tour[Idx(k - 1)];
             const int b = tour[Idx(k)];
-            const std::size_t inner = log_.size();
-            if (Exclude(a, b)) Node(pi, ChildIterations(), kChildStep, true);
-            Undo(inner);
-            if (!Force(a, b)) break;
+            const std::size_t inner = states_.Mark();
+            if (states_.Exclude(a, b)) Node(pi, ChildIterations(), kChildStep, true);
+            states_.Undo(inner);
+            if (!states_.Force(a, b)) break;
         }
-        Undo(mark);
+        states_.Undo(mark);
     }
 
     [[nodiscard]] int TieLimit() const { return 20 * n_; }
 
-    // The walk down in order, given a round trip of the least total: at each position the first
-    // town that still allows a round trip of that total. Every road it fixes is unfixed again.
-    TourResult Walk(TourResult best) {
-        const std::int64_t optimum = best.total;
-        std::vector<int> tour = Oriented(best.tour);
-        std::vector<char> used(Idx(n_), 0);
-        used[0] = 1;
-        int fixes = 0;
-        bool stopped = false;
-        for (int k = 1; k < n_ && !stopped; ++k) {
-            if (context_.Stopped()) {
-                stopped = true;
-                break;
-            }
-            const int last = tour[Idx(k - 1)];
-            const int known = tour[Idx(k)];
-            for (int c = 1; c < n_; ++c) {
-                if (used[Idx(c)] != 0 || !costs_.Road(last, c)) continue;
-                if (c == known) {
-                    Fix(last, c);
-                    ++fixes;
-                    break;
-                }
-                if (BoundWith(last, c) > optimum) continue;
-                if (!Fix(last, c) || Bound() > optimum) {
-                    Unfix();
-                    continue;
-                }
-                const TourResult found = Search(optimum, true);
-                if (found.stopped) {
-                    stopped = true;
-                    ++fixes;
-                    break;
-                }
-                if (found.found) {
-                    tour = found.tour;
-                    ++fixes;
-                    break;
-                }
-                Unfix();
-            }
-            used[Idx(tour[Idx(k)])] = 1;
-        }
-        for (; fixes > 0; --fixes) Unfix();
-        TourResult result;
-        result.stopped = stopped;
-        result.found = !stopped;
-        result.total = optimum;
-        result.tour = tour;
-        return result;
-    }
-
     // A round trip (0-based, from town 0) in the order searched: towards the town fixed first
     // from town 0, else towards the smaller neighbour of town 0.
     [[nodiscard]] std::vector<int> Oriented(const std::vector<int>& tour) const {
-        std::vector<int> result(tour.size());
-        const auto home =
-            static_cast<std::size_t>(std::find(tour.begin(), tour.end(), 0) - tour.begin());
-        for (std::size_t k = 0; k < tour.size(); ++k) {
-            result[k] = tour[(home + k) % tour.size()];
-        }
+        std::vector<int> result = FromTownZero(tour);
         if (result.size() < 3) return result;
         const bool reverse =
             prefixFirst_ >= 0 ? result[1] != prefixFirst_ : result[1] > result.back();
@@ -978,19 +381,19 @@ private:
             if (m < 0) return m == -1;  // -1: earlier in order; -2: later (or the best itself)
             bool open = false;
             for (int z = 0; z < n_; ++z) {
-                if (StatusOf(end, z) != kFree) continue;
+                if (states_.At(end, z) != kFree) continue;
                 if (z > best[Idx(m)]) {
-                    SetStatus(end, z, kOut);
+                    states_.Set(end, z, kOut);
                 } else {
                     open = true;
                 }
             }
             return open;
         }
-        if (fixedCount_[0] != 1) return true;
+        if (states_.FixedCount(0) != 1) return true;
         // One fixed road from town 0, to f: a round trip comes first to the smaller of f and
         // the other neighbour y.
-        const int f = fixedNbr_[0];
+        const int f = states_.FixedNeighbour(0, 0);
         int cutAbove = -1;  // roads from town 0 to towns above this one lead later in order
         if (f > best[1]) {
             cutAbove = best[1];
@@ -1000,7 +403,7 @@ private:
         }
         if (cutAbove < 0) return true;
         for (int y = cutAbove + 1; y < n_; ++y) {
-            if (StatusOf(0, y) == kFree) SetStatus(0, y, kOut);
+            if (states_.At(0, y) == kFree) states_.Set(0, y, kOut);
         }
         return true;
     }
@@ -1008,11 +411,12 @@ private:
     // The town every round trip here visits right after town 0, when the roads fixed tell.
     [[nodiscard]] int FirstTown() const {
         if (prefixFirst_ >= 0) return prefixFirst_;
-        if (fixedCount_[0] == 2) return std::min(fixedNbr_[0], fixedNbr_[1]);
-        if (fixedCount_[0] == 0) return -1;
-        const int f = fixedNbr_[0];
+        if (states_.FixedCount(0) == 2)
+            return std::min(states_.FixedNeighbour(0, 0), states_.FixedNeighbour(0, 1));
+        if (states_.FixedCount(0) == 0) return -1;
+        const int f = states_.FixedNeighbour(0, 0);
         for (int y = 1; y < f; ++y) {
-            if (StatusOf(0, y) == kFree) return -1;  // the other neighbour may come first
+            if (states_.At(0, y) == kFree) return -1;  // the other neighbour may come first
         }
         return f;
     }
@@ -1031,14 +435,17 @@ private:
         }
         int to = -1;
         for (int z = 0; z < n_ && to < 0; ++z) {
-            if (StatusOf(from, z) == kFree) to = z;
+            if (states_.At(from, z) == kFree) to = z;
         }
         if (to < 0) return true;
-        const std::size_t mark = log_.size();
-        if (Force(from, to)) Node(pi, ChildIterations(), kChildStep, true);
-        Undo(mark);
-        if (!done_ && Exclude(from, to)) Node(pi, ChildIterations(), kChildStep, true);
-        Undo(mark);
+        const std::size_t mark = states_.Mark();
+        OpenChildren open(context_, 2);
+        open.Next();
+        if (states_.Force(from, to)) Node(pi, ChildIterations(), kChildStep, true);
+        states_.Undo(mark);
+        open.Next();
+        if (!done_ && states_.Exclude(from, to)) Node(pi, ChildIterations(), kChildStep, true);
+        states_.Undo(mark);
         return true;
     }
 
@@ -1053,11 +460,7 @@ private:
         while (true) {
             if (town != best[Idx(m)]) return town < best[Idx(m)] ? -1 : -2;
             if (++m == n_) return -2;
-            int next = -1;
-            for (int k = 0; k < fixedCount_[Idx(town)]; ++k) {
-                const int other = fixedNbr_[Idx(town) * 2 + Idx(k)];
-                if (other != previous) next = other;
-            }
+            const int next = states_.NextOnChain(town, previous);
             if (next < 0) {
                 end = town;
                 return m;
@@ -1105,36 +508,13 @@ private:
         return tour;
     }
 
-    struct Change {
-        int a;
-        int b;
-        char old;
-    };
-
     const Costs& costs_;
     SearchContext& context_;
     int n_;
     bool combs_;
-    std::vector<double> weight_;  // road lengths plus the multipliers of the combs counting them
-    double offset_ = 0.0;         // sum of multiplier times limit over the combs
-    std::vector<Comb> cuts_;      // the combs in the bound
-    std::vector<double> multipliers_;  // theirs, as the weights hold them
-    std::vector<double> subgradient_;
-    std::vector<std::pair<int, int>> treeRoads_;
-    std::vector<int> counted_;                  // per cut, the roads of the tree it counts
-    std::vector<std::vector<int>> cutsOfRoad_;  // per road (a < b), the cuts counting it
-    std::vector<std::size_t> countedRoads_;     // roads (a < b) in play that cuts count
-    std::vector<char> status_;
-    std::vector<int> fixedCount_;
-    std::vector<int> fixedNbr_;
-    std::vector<double> pi_;  // the penalties of the towns, then the multipliers of cuts_
-    std::vector<double> key_;
-    std::vector<int> from_;
-    std::vector<int> rest_;                // towns not yet in the tree
-    std::vector<double> restKey_;          // their keys, for the sparse Prim
-    std::vector<int> place_;               // where each town stands in rest_
-    std::vector<std::vector<int>> roads_;  // per town, the roads left by Eliminate
-    std::vector<Change> log_;
+    OneTreeBound lagrangian_;
+    RoadStates& states_;       // the bound's, which the branching changes
+    std::vector<double>& pi_;  // the penalties of the towns, then the multipliers of the combs
     std::vector<std::size_t> marks_;
     std::int64_t bound_ = 0;
     int prefixFirst_ = -1;

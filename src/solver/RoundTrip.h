@@ -37,9 +37,8 @@ struct RoundTrip {
     bool found = false;
     std::int64_t total = 0;  // summed in 64 bits: 1000 legs of 2^31 - 1 do not wrap
     std::vector<int> towns;  // visiting order, town numbers 1..n, start not repeated
-    // The search was told to stop before it ended: the reference search then has found false,
-    // the fast search holds its best round trip so far (found when it had one), not proven
-    // shortest.
+    // The search was told to stop before it ended: it holds its best round trip so far (found
+    // when it had one), not proven shortest.
     bool stopped = false;
 
     friend bool operator==(const RoundTrip&, const RoundTrip&) = default;

@@ -19,6 +19,11 @@ namespace salesman::detail {
 // and 1000 of them still fit into 64 bits.
 inline constexpr std::int64_t kInf = std::int64_t{1} << 50;
 
+// A town number as an index into the search's arrays.
+inline std::size_t Idx(int i) {
+    return static_cast<std::size_t>(i);
+}
+
 struct Costs {
     int n = 0;
     std::vector<std::int64_t> c;  // row-major, c[i * n + j]; the diagonal is kInf
@@ -46,31 +51,56 @@ public:
     // True once the search must end, or the current method's time is up; cheap enough to call
     // at every node.
     bool Stopped();
+    // About that many basic steps of work were done: looks at the stop flag and the clock once
+    // enough work has gathered since the last look (a fraction of a millisecond), and sends the
+    // progress report when it is due, so that any loop can call it at every round. True once
+    // the search must end, as Stopped().
+    bool Poll(std::uint64_t steps) {
+        pending_ += steps;
+        if (pending_ < kPollSteps) return lastStopped_;
+        pending_ = 0;
+        const bool stopped = Stopped();
+        if (!stopped) Due();
+        return stopped;
+    }
     // Gives the method about to run that many seconds (0: no limit of its own).
     void LimitTime(double seconds);
     // The last Stopped() came from the method's time, not from a stop or the time limit.
     [[nodiscard]] bool TimeSpent() const { return timeSpent_ && !stopped_; }
     void CountNode() { ++control_.nodes; }
+    // Nodes made but not yet examined, added (or, when negative, taken) as the search goes.
+    void Open(std::int64_t change) { open_ += change; }
+    // The search has come to that stage; reported when it is a later one than before (a search
+    // that hands over to another method does not go back).
+    void Stage(SearchStage stage);
     [[nodiscard]] std::uint64_t Nodes() const { return control_.nodes; }
 
     // A better round trip (0-based towns) was found. Totals and bounds handed in are those of
     // the working costs; the offset turns them into totals of the table.
     void Improved(std::int64_t total, const std::vector<int>& tour);
-    // A lower bound of the search's; the best of all handed in is kept.
+    // A lower bound of the search's; the best of all handed in is kept, and reported when it
+    // rises.
     void Bound(std::int64_t lowerBound);
     void SetOffset(std::int64_t offset) { offset_ = offset; }
     // Round trips handed in also visit helper towns numbered from count up, which are left out
     // (0 for none).
     void DropTownsFrom(int count) { dropFrom_ = count; }
-    // Calls the callback now and then while the search is busy.
+    // Calls the callback now and then while the search is busy (at a node).
     void Tick();
+
+    // Calls the callback now.
+    void Report();
 
     [[nodiscard]] bool HasBest() const { return hasBest_; }
     [[nodiscard]] std::int64_t BestTotal() const { return bestTotal_; }  // of the table
     [[nodiscard]] const std::vector<int>& BestTour() const { return bestTour_; }
 
 private:
-    void Report();
+    // Steps of work between two looks at the clock: about a tenth of a millisecond.
+    static constexpr std::uint64_t kPollSteps = std::uint64_t{1} << 17;
+
+    // Reports when the last report is half a second old.
+    void Due();
 
     SearchControl& control_;
     bool stopped_ = false;
@@ -85,6 +115,32 @@ private:
     bool turnLimited_ = false;
     bool timeSpent_ = false;
     std::uint32_t ticks_ = 0;
+    std::uint64_t pending_ = 0;
+    bool lastStopped_ = false;
+    SearchStage stage_ = SearchStage::kFirstRoundTrip;
+    std::int64_t open_ = 0;
+};
+
+// The children of one node, counted as open nodes while they wait for their turn.
+class OpenChildren {
+public:
+    OpenChildren(SearchContext& context, int count) : context_(context), left_(count) {
+        context_.Open(count);
+    }
+    ~OpenChildren() { context_.Open(-left_); }
+    OpenChildren(const OpenChildren&) = delete;
+    OpenChildren& operator=(const OpenChildren&) = delete;
+
+    // The next child's turn has come (whether it is examined or found empty).
+    void Next() {
+        if (left_ == 0) return;
+        --left_;
+        context_.Open(-1);
+    }
+
+private:
+    SearchContext& context_;
+    std::int64_t left_;
 };
 
 }  // namespace salesman::detail

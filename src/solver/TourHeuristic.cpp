@@ -12,12 +12,14 @@ constexpr int kNeighbours = 10;
 
 class LocalSearch {
 public:
-    explicit LocalSearch(const Costs& costs) : costs_(costs), n_(costs.n) {
+    // The nearest towns of every town; a stop on the way leaves the search unready.
+    LocalSearch(const Costs& costs, SearchContext& context) : costs_(costs), n_(costs.n) {
         const int k = std::min(kNeighbours, n_ - 1);
         outNbr_.resize(static_cast<std::size_t>(n_));
         inNbr_.resize(static_cast<std::size_t>(n_));
         std::vector<int> order(static_cast<std::size_t>(n_));
         for (int i = 0; i < n_; ++i) {
+            if (context.Poll(4 * static_cast<std::uint64_t>(n_))) return;
             order.resize(Idx(n_));
             std::iota(order.begin(), order.end(), 0);
             order.erase(order.begin() + i);
@@ -32,14 +34,19 @@ public:
             inNbr_[Idx(i)].assign(order.begin(), order.begin() + k);
         }
         pos_.resize(static_cast<std::size_t>(n_));
+        ready_ = true;
     }
 
-    void Improve(std::vector<int>& tour) {
+    // Improves the round trip until no move helps, or the search must end (then it is left as
+    // the last whole pass made it).
+    void Improve(std::vector<int>& tour, SearchContext& context) {
+        if (!ready_) return;
         tour_.swap(tour);
         Positions();
         bool improved = true;
         while (improved) {
             improved = false;
+            if (context.Poll(static_cast<std::uint64_t>(n_) * kNeighbours * kNeighbours)) break;
             if (costs_.symmetric && TwoOpt()) improved = true;
             if (OrOpt()) improved = true;
             if (!improved && SegmentSwap()) improved = true;
@@ -48,7 +55,6 @@ public:
     }
 
 private:
-    static std::size_t Idx(int i) { return static_cast<std::size_t>(i); }
     int At(int p) const { return tour_[Idx(((p % n_) + n_) % n_)]; }
     std::int64_t C(int a, int b) const { return costs_.At(a, b); }
     void Positions() {
@@ -108,7 +114,7 @@ private:
                     const int end = pc2 == 0 ? n_ : pc2;
                     std::vector<int> next;
                     next.reserve(Idx(n_));
-                    for (int k = 0; k <= 0; ++k) next.push_back(a);
+                    next.push_back(a);
                     for (int k = pb2; k < end; ++k) next.push_back(At(i + k));  // b' .. c
                     for (int k = 1; k < pb2; ++k) next.push_back(At(i + k));    // a' .. b
                     for (int k = end; k < n_; ++k) next.push_back(At(i + k));   // c' ..
@@ -173,6 +179,7 @@ private:
     std::vector<std::vector<int>> inNbr_;
     std::vector<int> tour_;
     std::vector<int> pos_;
+    bool ready_ = false;
 };
 
 std::vector<int> NearestNeighbour(const Costs& costs) {
@@ -203,9 +210,9 @@ TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) 
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
                        std::vector<int> start) {
     const int n = costs.n;
-    LocalSearch search(costs);
+    LocalSearch search(costs, context);
     std::vector<int> best = std::move(start);
-    search.Improve(best);
+    search.Improve(best, context);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
     if (n >= 8) {
@@ -219,7 +226,7 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
             tour.insert(tour.end(), best.begin() + cuts[1], best.begin() + cuts[2]);
             tour.insert(tour.end(), best.begin() + cuts[0], best.begin() + cuts[1]);
             tour.insert(tour.end(), best.begin() + cuts[2], best.end());
-            search.Improve(tour);
+            search.Improve(tour, context);
             const std::int64_t cost = TourCost(costs, tour);
             if (cost < bestCost) {
                 bestCost = cost;

@@ -211,13 +211,13 @@ TEST(SolveCommandTest, BadArgumentsGiveTheUsage) {
 TEST(SolveCommandTest, OptionsSelectTheMode) {
     const ParsedArguments plain = ParseSolveArguments({"f.dzk"});
     ASSERT_TRUE(plain.options);
-    EXPECT_EQ(plain.options->mode, SearchMode::Default);
+    EXPECT_EQ(plain.options->method, SearchMethod::kAuto);
     EXPECT_FALSE(plain.options->json);
     EXPECT_EQ(plain.options->file, "f.dzk");
 
     const ParsedArguments both = ParseSolveArguments({"--json", "f.dzk", "--exhaustive"});
     ASSERT_TRUE(both.options);
-    EXPECT_EQ(both.options->mode, SearchMode::Exhaustive);
+    EXPECT_EQ(both.options->method, SearchMethod::kExhaustive);
     EXPECT_TRUE(both.options->json);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -195,19 +196,26 @@ LegMatrix RandomFull(int n, std::uint64_t seed, bool symmetric) {
     return RandomLegs(random, family, n);
 }
 
+// A stop before the search begins still gives the first round trip, which costs next to
+// nothing on a full table, with its total; so does a stop on a table for the subsets method.
 TEST(FastSearchTest, StopFlagEndsTheSearchWithTheBestSoFar) {
-    const LegMatrix legs = RandomFull(60, 7, false);
-    std::atomic<bool> stop{true};
-    SearchControl control;
-    control.stop = &stop;
-    const RoundTrip trip = FindShortestRoundTrip(legs, control);
-    EXPECT_TRUE(trip.stopped);
-    if (trip.found) {
-        ASSERT_EQ(trip.towns.size(), 60U);
+    for (const int n : {60, 15}) {
+        const LegMatrix legs = RandomFull(n, 7, false);
+        std::atomic<bool> stop{true};
+        SearchControl control;
+        control.stop = &stop;
+        const RoundTrip trip = FindShortestRoundTrip(legs, control);
+        EXPECT_TRUE(trip.stopped);
+        ASSERT_TRUE(trip.found) << n;
+        ASSERT_EQ(trip.towns.size(), static_cast<std::size_t>(n));
+        std::vector<int> towns = trip.towns;
+        std::sort(towns.begin(), towns.end());
+        for (int k = 0; k < n; ++k) ASSERT_EQ(towns[static_cast<std::size_t>(k)], k + 1);
         std::int64_t total = 0;
-        for (std::size_t k = 0; k < 60; ++k)
-            total += legs.At(trip.towns[k], trip.towns[(k + 1) % 60]);
-        EXPECT_EQ(total, trip.total);
+        for (std::size_t k = 0; k < towns.size(); ++k) {
+            total += legs.At(trip.towns[k], trip.towns[(k + 1) % towns.size()]);
+        }
+        EXPECT_EQ(total, trip.total) << n;
     }
 }
 

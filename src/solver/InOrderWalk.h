@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "BranchAndBound.h"
+
+namespace salesman::detail {
+
+// The least total is known, and tour (0-based, from town 0) has it: walks down in the order of
+// the enumeration and, at each position, takes the first town that still allows a round trip
+// of that total, asking the search with that road fixed. Prefixes whose bound equals the least
+// total are searched, never pruned. Every road it fixes is unfixed again before it returns.
+// found = false (stopped = true) when the search was stopped on the way.
+TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
+                       std::int64_t optimum, std::vector<int> tour);
+
+}  // namespace salesman::detail

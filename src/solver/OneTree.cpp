@@ -1,0 +1,185 @@
+#include "OneTree.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace salesman::detail {
+namespace {
+
+constexpr char kFree = RoadStates::kFree;
+constexpr char kFixed = RoadStates::kFixed;
+constexpr char kOut = RoadStates::kOut;
+
+// A fixed road counts as cheaper than any other, so that all of them enter the tree (they form
+// paths, never a cycle).
+constexpr double kFixedBonus = 1e18;
+
+}  // namespace
+
+void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads) {
+    roads.clear();
+    for (std::size_t v = 2; v < tree.parent.size(); ++v) {
+        roads.emplace_back(static_cast<int>(v), tree.parent[v]);
+    }
+    roads.emplace_back(0, tree.first);
+    roads.emplace_back(0, tree.second);
+}
+
+OneTreeBuilder::OneTreeBuilder(int n) : n_(n), key_(Idx(n)), from_(Idx(n)), place_(Idx(n), -1) {}
+
+// Prim over the roads left after Eliminate (towns 1..n-1): each new town updates only its
+// own roads, the nearest town is found by a scan of the keys; false when the roads do not
+// join all towns.
+bool OneTreeBuilder::SparseTree(const std::vector<double>& pi, const std::vector<double>& weight,
+                                const RoadStates& states,
+                                const std::vector<std::vector<int>>& roads, Tree& tree,
+                                double& total) {
+    auto W = [&](int i, int j) { return weight[Idx(i) * Idx(n_) + Idx(j)]; };
+    // The towns not yet in the tree and their keys side by side, so that the scan for the
+    // nearest reads one array; place_ tells where a town stands (-1 once in the tree).
+    const double inf = std::numeric_limits<double>::infinity();
+    rest_.clear();
+    restKey_.clear();
+    for (int v = 2; v < n_; ++v) {
+        place_[Idx(v)] = static_cast<int>(rest_.size());
+        rest_.push_back(v);
+        restKey_.push_back(inf);
+    }
+    int last = 1;
+    while (!rest_.empty()) {
+        const double pl = pi[Idx(last)];
+        const char* st = states.Row(last);
+        const double* row = &weight[Idx(last) * Idx(n_)];
+        for (const int v : roads[Idx(last)]) {
+            const int at = v < 2 ? -1 : place_[Idx(v)];
+            if (at < 0 || st[v] == kOut) continue;
+            double w = row[v] + pl + pi[Idx(v)];
+            if (st[v] == kFixed) w -= kFixedBonus;
+            if (w < restKey_[Idx(at)]) {
+                restKey_[Idx(at)] = w;
+                from_[Idx(v)] = last;
+            }
+        }
+        const std::size_t pickAt = LeastAt(restKey_);
+        if (restKey_[pickAt] == inf) return false;
+        const int pick = rest_[pickAt];
+        rest_[pickAt] = rest_.back();
+        restKey_[pickAt] = restKey_.back();
+        place_[Idx(rest_[pickAt])] = static_cast<int>(pickAt);
+        rest_.pop_back();
+        restKey_.pop_back();
+        place_[Idx(pick)] = -1;
+        const int from = from_[Idx(pick)];
+        total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
+        tree.parent[Idx(pick)] = from;
+        ++tree.degree[Idx(pick)];
+        ++tree.degree[Idx(from)];
+        last = pick;
+    }
+    return true;
+}
+
+// The place of the least of the keys (not empty), the first of equal ones: the least found
+// in a loop without branches (which the compiler turns into vector instructions), then its
+// place.
+std::size_t OneTreeBuilder::LeastAt(const std::vector<double>& keys) {
+    double least[4] = {keys[0], keys[0], keys[0], keys[0]};
+    std::size_t k = 0;
+    for (; k + 4 <= keys.size(); k += 4) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            least[j] = keys[k + j] < least[j] ? keys[k + j] : least[j];
+        }
+    }
+    for (; k < keys.size(); ++k) least[0] = keys[k] < least[0] ? keys[k] : least[0];
+    const double value = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+    return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), value) - keys.begin());
+}
+
+void OneTreeBuilder::Build(const std::vector<double>& pi, const std::vector<double>& weight,
+                           double offset, const RoadStates& states,
+                           const std::vector<std::vector<int>>& roads, Tree& tree) {
+    auto W = [&](int i, int j) { return weight[Idx(i) * Idx(n_) + Idx(j)]; };
+    tree.feasible = false;
+    tree.degree.assign(Idx(n_), 0);
+    tree.parent.assign(Idx(n_), -1);
+    const double inf = std::numeric_limits<double>::infinity();
+    double total = 0.0;
+    if (n_ >= 3 && !roads.empty()) {
+        if (!SparseTree(pi, weight, states, roads, tree, total)) return;
+    } else if (n_ >= 3) {
+        // Prim over every road (before elimination): one scan that updates the keys and picks
+        // the least together, a quarter less time than the sparse Prim over lists of every
+        // road (kroB150, whose root spends its steps here), and the same trees.
+        rest_.clear();
+        for (int v = 2; v < n_; ++v) {
+            rest_.push_back(v);
+            key_[Idx(v)] = inf;
+        }
+        int last = 1;
+        while (!rest_.empty()) {
+            const double pl = pi[Idx(last)];
+            const double* row = &weight[Idx(last) * Idx(n_)];
+            const char* st = states.Row(last);
+            std::size_t pickAt = 0;
+            double pickKey = inf;
+            for (std::size_t k = 0; k < rest_.size(); ++k) {
+                const int v = rest_[k];
+                const char s = st[v];
+                if (s != kOut) {
+                    double w = row[v] + pl + pi[Idx(v)];
+                    if (s == kFixed) w -= kFixedBonus;
+                    if (w < key_[Idx(v)]) {
+                        key_[Idx(v)] = w;
+                        from_[Idx(v)] = last;
+                    }
+                }
+                if (key_[Idx(v)] < pickKey) {
+                    pickKey = key_[Idx(v)];
+                    pickAt = k;
+                }
+            }
+            if (pickKey == inf) return;
+            const int pick = rest_[pickAt];
+            rest_[pickAt] = rest_.back();
+            rest_.pop_back();
+            const int from = from_[Idx(pick)];
+            total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
+            tree.parent[Idx(pick)] = from;
+            ++tree.degree[Idx(pick)];
+            ++tree.degree[Idx(from)];
+            last = pick;
+        }
+    }
+    // Town 0: its fixed roads, then the cheapest free ones.
+    int chosen[2] = {-1, -1};
+    int count = 0;
+    for (int k = 0; k < states.FixedCount(0); ++k) chosen[count++] = states.FixedNeighbour(0, k);
+    while (count < 2) {
+        int best = -1;
+        double bestW = inf;
+        for (int v = 1; v < n_; ++v) {
+            if (states.At(0, v) != kFree || v == chosen[0]) continue;
+            const double w = W(0, v) + pi[Idx(v)];
+            if (w < bestW) {
+                bestW = w;
+                best = v;
+            }
+        }
+        if (best < 0) return;
+        chosen[count++] = best;
+    }
+    if (n_ == 2 && chosen[0] == chosen[1]) return;
+    for (const int v : chosen) {
+        total += W(0, v) + pi[0] + pi[Idx(v)];
+        ++tree.degree[Idx(v)];
+    }
+    tree.degree[0] = 2;
+    tree.first = chosen[0];
+    tree.second = chosen[1];
+    double sumPi = 0.0;
+    for (int i = 0; i < n_; ++i) sumPi += pi[Idx(i)];
+    tree.value = total - 2.0 * sumPi - offset;
+    tree.feasible = true;
+}
+
+}  // namespace salesman::detail

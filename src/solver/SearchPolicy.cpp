@@ -1,0 +1,40 @@
+#include "SearchPolicy.h"
+
+#include <algorithm>
+
+#include "HeldKarp.h"
+
+namespace salesman::detail {
+
+bool SearchPolicy::UsesSubsets(int n, bool symmetric, SearchMethod method) {
+    if (n > kHeldKarpMaxTowns) return false;
+    if (method == SearchMethod::kHeldKarp) return true;
+    if (method != SearchMethod::kAuto) return false;
+    return n <= (symmetric ? kSubsetsSymmetric : kSubsetsAsymmetric);
+}
+
+int SearchPolicy::Kicks(int n) {
+    return n <= kManyTowns ? std::min(kMostKicks, kKicksPerTown * n) : kKicksOfManyTowns;
+}
+
+Bounding SearchPolicy::FirstBounding(bool symmetric, SearchMethod method) {
+    if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
+    return symmetric ? Bounding::kOneTree : Bounding::kAssignment;
+}
+
+bool SearchPolicy::TwinsMayPay(int n, bool symmetric, SearchMethod method, bool found,
+                               std::int64_t bestTotal, std::int64_t assignmentBound) {
+    return method == SearchMethod::kAuto && !symmetric && n <= kTwinsMostTowns && found &&
+           (bestTotal - assignmentBound) * 100 > kTwinsGapPercent * bestTotal;
+}
+
+TwinShare SearchPolicy::Share(std::int64_t assignmentGap, std::int64_t twinGap, bool first) {
+    if (first)
+        return assignmentGap >= kTwinsAloneGapRatio * twinGap ? TwinShare::kAlone
+                                                              : TwinShare::kNone;
+    if (assignmentGap >= kTwinsToTheEndGapRatio * twinGap) return TwinShare::kToTheEnd;
+    if (assignmentGap >= kTwinsTurnGapRatio * twinGap) return TwinShare::kTurn;
+    return TwinShare::kNone;
+}
+
+}  // namespace salesman::detail

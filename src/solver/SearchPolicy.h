@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+#include "FastSearch.h"
+
+namespace salesman::detail {
+
+// The bound a branch and bound works with.
+enum class Bounding {
+    kOneTree,     // 1-tree with town penalties and combs: symmetric tables only
+    kAssignment,  // assignment with subtour branching: any table
+    kTwinTowns,   // 1-tree on the symmetric table with a twin for every town: any table
+};
+
+// How the twin towns share the time with the assignment search on an asymmetric table.
+enum class TwinShare {
+    kAlone,     // the twins alone run, to the end
+    kToTheEnd,  // after the assignment search's turn, the twins run to the end
+    kTurn,      // after the assignment search's turn, the twins get a turn of their own
+    kNone,      // the assignment search runs to the end
+};
+
+// The rules that choose how the exact search proceeds, in one place. A rule that a line calls a
+// speed choice only changes how fast the answer comes, never the answer; the others decide
+// what may run at all.
+struct SearchPolicy {
+    // Subsets up to this many towns: the 1-tree search is faster from 14 towns on symmetric
+    // tables (speed choice).
+    static constexpr int kSubsetsSymmetric = 13;
+    // Subsets up to this many towns: the assignment search is faster from 18 towns on
+    // asymmetric tables (speed choice).
+    static constexpr int kSubsetsAsymmetric = 17;
+
+    // Kicks of the first local search: ten per town up to kManyTowns (speed choice) ...
+    static constexpr int kKicksPerTown = 10;
+    // ... but no more than this many, which reach the optimum on most tables of a few hundred
+    // towns (speed choice) ...
+    static constexpr int kMostKicks = 1000;
+    // ... and this many above kManyTowns, where each local search costs much (speed choice).
+    static constexpr int kKicksOfManyTowns = 50;
+    static constexpr int kManyTowns = 200;
+
+    // The twin towns may pay only on asymmetric tables whose assignment bound is more than
+    // this many percent of the best total below it; random tables, where it is close, never
+    // try them (speed choice).
+    static constexpr std::int64_t kTwinsGapPercent = 1;
+    // Nor on tables above this many towns, where one twin bound costs seconds (speed choice).
+    static constexpr int kTwinsMostTowns = 300;
+    // The tree of a branch and bound grows about exponentially with the gap between bound and
+    // best total: the twins run alone where their gap is this part of the assignment's or
+    // less (speed choice) ...
+    static constexpr std::int64_t kTwinsAloneGapRatio = 50;
+    // ... to the end where it is this part or less once the assignment search's turn has
+    // brought the best total down (speed choice) ...
+    static constexpr std::int64_t kTwinsToTheEndGapRatio = 5;
+    // ... and get a turn of their own where it is this part or less (speed choice).
+    static constexpr std::int64_t kTwinsTurnGapRatio = 3;
+    // The assignment search's first turn: it copes with wide gaps on tables with long runs of
+    // equal lengths (speed choice).
+    static constexpr double kAssignmentTurnSeconds = 1.0;
+    // The twins' own turn (speed choice).
+    static constexpr double kTwinTurnSeconds = 8.0;
+
+    // Whether the subsets method answers: never above kHeldKarpMaxTowns, where its table would
+    // not fit in memory, whatever was asked for; kAuto below the speed thresholds.
+    [[nodiscard]] static bool UsesSubsets(int n, bool symmetric, SearchMethod method);
+    // The kicks of the local search for a table of n towns.
+    [[nodiscard]] static int Kicks(int n);
+    // The first bound: the 1-tree is a bound of symmetric tables only, so asymmetric tables
+    // start with the assignment, unless the twin towns were asked for.
+    [[nodiscard]] static Bounding FirstBounding(bool symmetric, SearchMethod method);
+    // Whether the twin towns may pay after the assignment bound: only when the method is left
+    // to the search (a method asked for runs alone, as the tests of every method need), only
+    // on asymmetric tables with a round trip known, and then by the speed rules above.
+    [[nodiscard]] static bool TwinsMayPay(int n, bool symmetric, SearchMethod method, bool found,
+                                          std::int64_t bestTotal, std::int64_t assignmentBound);
+    // The share of the twins by the gaps of the two bounds to the best total: before the
+    // assignment search's turn (first = true) only kAlone or kNone; after it, any but kAlone.
+    [[nodiscard]] static TwinShare Share(std::int64_t assignmentGap, std::int64_t twinGap,
+                                         bool first);
+};
+
+}  // namespace salesman::detail

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "HeldKarp.h"
+#include "SearchPolicy.h"
+
+namespace salesman::detail {
+namespace {
+
+// The subsets method never runs where its table would not fit in memory, whatever was asked
+// for; otherwise a method asked for is the one that runs.
+TEST(SearchPolicyTest, SubsetsOnlyWhereTheirTableFits) {
+    struct Case {
+        int n;
+        bool symmetric;
+        SearchMethod method;
+        bool subsets;
+    };
+    const Case cases[] = {
+        {kHeldKarpMaxTowns, false, SearchMethod::kHeldKarp, true},
+        {kHeldKarpMaxTowns + 1, false, SearchMethod::kHeldKarp, false},
+        {kHeldKarpMaxTowns + 1, true, SearchMethod::kHeldKarp, false},
+        {3, true, SearchMethod::kHeldKarp, true},
+        {3, true, SearchMethod::kBranchAndBound, false},
+        {3, false, SearchMethod::kTwinTowns, false},
+        {3, false, SearchMethod::kExhaustive, false},
+        {3, false, SearchMethod::kAuto, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SearchPolicy::UsesSubsets(c.n, c.symmetric, c.method), c.subsets)
+            << c.n << " towns, method " << static_cast<int>(c.method);
+    }
+}
+
+// The 1-tree bounds symmetric tables only; asymmetric ones start with the assignment, or with
+// the twin towns when those are asked for.
+TEST(SearchPolicyTest, TheOneTreeBoundsSymmetricTablesOnly) {
+    for (const SearchMethod method : {SearchMethod::kAuto, SearchMethod::kBranchAndBound}) {
+        EXPECT_EQ(SearchPolicy::FirstBounding(true, method), Bounding::kOneTree);
+        EXPECT_EQ(SearchPolicy::FirstBounding(false, method), Bounding::kAssignment);
+    }
+    EXPECT_EQ(SearchPolicy::FirstBounding(true, SearchMethod::kTwinTowns), Bounding::kTwinTowns);
+    EXPECT_EQ(SearchPolicy::FirstBounding(false, SearchMethod::kTwinTowns), Bounding::kTwinTowns);
+}
+
+// A method asked for runs alone: the twin towns never join it, nor a symmetric table, nor a
+// table without a round trip to measure the gap by.
+TEST(SearchPolicyTest, TwinTownsJoinOnlyWhenTheSearchChooses) {
+    const std::int64_t best = 1000;
+    const std::int64_t weak = 500;  // far below: the twins pay if they may
+    EXPECT_TRUE(SearchPolicy::TwinsMayPay(50, false, SearchMethod::kAuto, true, best, weak));
+    for (const SearchMethod method :
+         {SearchMethod::kBranchAndBound, SearchMethod::kTwinTowns, SearchMethod::kHeldKarp}) {
+        EXPECT_FALSE(SearchPolicy::TwinsMayPay(50, false, method, true, best, weak))
+            << static_cast<int>(method);
+    }
+    EXPECT_FALSE(SearchPolicy::TwinsMayPay(50, true, SearchMethod::kAuto, true, best, weak));
+    EXPECT_FALSE(SearchPolicy::TwinsMayPay(50, false, SearchMethod::kAuto, false, best, weak));
+}
+
+// Before the assignment search's turn the twins either run alone or wait; after it they never
+// run alone (the assignment search has had its turn).
+TEST(SearchPolicyTest, TheTwinsRunAloneOnlyBeforeTheFirstTurn) {
+    for (const std::int64_t twinGap : {0, 1, 10, 100, 1000}) {
+        const TwinShare before = SearchPolicy::Share(1000, twinGap, true);
+        EXPECT_TRUE(before == TwinShare::kAlone || before == TwinShare::kNone) << twinGap;
+        EXPECT_NE(SearchPolicy::Share(1000, twinGap, false), TwinShare::kAlone) << twinGap;
+    }
+    // No gap of their own: the twins' bound proves the best total at once.
+    EXPECT_EQ(SearchPolicy::Share(1000, 0, true), TwinShare::kAlone);
+    EXPECT_EQ(SearchPolicy::Share(1000, 0, false), TwinShare::kToTheEnd);
+}
+
+}  // namespace
+}  // namespace salesman::detail
