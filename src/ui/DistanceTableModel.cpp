@@ -1,5 +1,9 @@
 #include "DistanceTableModel.h"
 
+#include <QTextDocument>
+
+#include "MessageExcerpt.h"
+
 namespace salesman::ui {
 
 DistanceTableModel::DistanceTableModel(DistanceTable& table, QObject* parent)
@@ -25,9 +29,15 @@ QVariant DistanceTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const std::string& text = table_.Cell(index.column(), index.row());
-    // A cell cut short on screen shows its whole text in its tooltip; an empty one shows none.
-    if (role == Qt::ToolTipRole && text.empty()) {
-        return {};
+    // A cell cut short on screen shows its text in its tooltip; an empty one shows none.
+    // Tooltips take a text with a tag in it for HTML, so the cell's text is escaped (a cell
+    // read from a file could name any file in an <img>), and a very long one is cut short.
+    if (role == Qt::ToolTipRole) {
+        if (text.empty()) {
+            return {};
+        }
+        return Qt::convertFromPlainText(QString::fromStdString(salesman::MessageExcerpt(text)),
+                                        Qt::WhiteSpaceNoWrap);
     }
     return QString::fromStdString(text);
 }

@@ -36,6 +36,10 @@ int CaptionWidth(const QString& caption) {
 }
 
 // Lays the box out for its caption and, without an icon, for its text alone.
+// This works on QMessageBox's own layout, which Qt does not document: a QGridLayout holding
+// the text label named "qt_msgbox_label" and, left of it, a spacer where the icon would
+// stand (as in Qt 6.4). After a Qt upgrade, look here first when box layouts change; when
+// the label or the grid is not found, the box keeps Qt's own layout.
 void FitBox(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -70,9 +74,17 @@ void FitBox(QMessageBox& box) {
         grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// Every text a box shows is plain text, and may quote a town name or a cell read from a
+// file: Qt would otherwise guess the format, take a text with a tag in its first line for
+// HTML, and load whatever an <img> in it names.
+void ShowAsPlainText(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
 // Boxes have no parent, so Qt centres them on the screen and makes them application modal.
 void ShowOkBox(QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
+    ShowAsPlainText(box);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     FitBox(box);
@@ -126,6 +138,7 @@ Answer AskConfirmation(const QString& question) {
         return Interceptor()(QStringLiteral("confirm"), question);
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), question);
+    ShowAsPlainText(box);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);

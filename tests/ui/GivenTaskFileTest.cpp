@@ -15,6 +15,7 @@
 #include "CommandTestSupport.h"
 #include "DistanceGrid.h"
 #include "FitMainWindow.h"
+#include "WindowManager.h"
 
 using salesman::ui::Answer;
 using salesman::ui::Modified;
@@ -75,6 +76,8 @@ class GivenTaskFileTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { WAIT_FOR_WINDOW_MANAGER(); }
+    void init() { salesman::ui::ResetProgramState(); }
     void cleanup() { Modified = false; }
 
     // The file opens in place of the count dialog, as Open would open it.
@@ -95,7 +98,9 @@ private slots:
         QVERIFY(!Modified);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.frameGeometry(), FittedFrame(3));
+        // Under a window manager the table is fitted once the frame is known, which can come
+        // a little after the window is shown.
+        QTRY_COMPARE(form.frameGeometry(), FittedFrame(3));
         QVERIFY(form.isVisible());
         QVERIFY(watcher.events.isEmpty());
     }

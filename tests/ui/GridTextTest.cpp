@@ -1,8 +1,10 @@
 // How the cells' texts read on screen: the names of a large table tell their towns apart, a
-// text too long for its cell ends with "…", and every cell shows its whole text as a tooltip.
+// text too long for its cell ends with "…", and every cell shows its text as a
+// tooltip, tags in it shown as text.
 #include <QHelpEvent>
 #include <QImage>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <string>
@@ -84,16 +86,24 @@ private slots:
         const std::string longName = "Санкт-Петербург-Главный";
         grid.Table().SetCell(0, 1, longName);
         grid.Table().SetCell(2, 1, "2147483647");
+        // Tags from a file are text, never markup: an <img> must not make Qt load a file.
+        grid.Table().SetCell(0, 2, "<img src=\"no-such-picture.png\">");
+        grid.Table().SetCell(4, 1, "<b>x</b>");
+        // A text past what a message quotes is cut short.
+        grid.Table().SetCell(5, 1, std::string(300, '7'));
         struct Case {
             int col;
             int row;
-            QString tip;
+            QString tip;  // as plain text
         };
         const Case cases[] = {
             {0, 1, QString::fromStdString(longName)},
             {0, 1000, QStringLiteral("Город №1000")},
             {2, 1, QStringLiteral("2147483647")},
             {3, 1, QString()},
+            {0, 2, QStringLiteral("<img src=\"no-such-picture.png\">")},
+            {4, 1, QStringLiteral("<b>x</b>")},
+            {5, 1, QString(200, QLatin1Char('7')) + QStringLiteral("...")},
         };
         for (const Case& c : cases) {
             QToolTip::hideText();
@@ -107,7 +117,10 @@ private slots:
                 QVERIFY(!QToolTip::isVisible());
             } else {
                 QTRY_VERIFY(QToolTip::isVisible());
-                QCOMPARE(QToolTip::text(), c.tip);
+                // What the tooltip shows: its text as rich text renders it.
+                QTextDocument shown;
+                shown.setHtml(QToolTip::text());
+                QCOMPARE(shown.toPlainText(), c.tip);
             }
         }
         QToolTip::hideText();

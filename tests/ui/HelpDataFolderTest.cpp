@@ -37,6 +37,8 @@ class HelpDataFolderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { salesman::ui::ResetProgramState(); }
+
     void workingDirectoryFirst_data() {
         QTest::addColumn<QString>("inWorkingDirectory");  // "", "file" or "folder"
         QTest::addColumn<bool>("installed");

@@ -124,6 +124,48 @@ private slots:
         QVERIFY(seen);
     }
 
+    void textsStayPlain_data() {
+        QTest::addColumn<int>("kind");  // 0 plain, 1 error, 2 confirmation
+        QTest::addColumn<QString>("text");
+        QTest::newRow("result starting with a town name")
+            << 0 << "<b>x</b>\r\n<img src=\"no-such-picture.png\">\r\n__________\r\n2";
+        QTest::newRow("error quoting a cell")
+            << 1 << "<img src=\"no-such-picture.png\"> is not a number.";
+        QTest::newRow("confirmation") << 2 << "<b>x</b>";
+    }
+
+    // A town name or a cell read from a file is shown as it stands: a tag in it is text, not
+    // markup that could make Qt load a file.
+    void textsStayPlain() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        bool seen = false;
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        OnNextModal([&](QWidget* modal) {
+            // Read first, then close, so that a failed check cannot leave the box open.
+            if (auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                seen = true;
+                format = label->textFormat();
+                shown = label->text();
+            }
+            modal->close();
+        });
+        switch (kind) {
+            case 0:
+                salesman::ui::ShowPlainMessage(text);
+                break;
+            case 1:
+                salesman::ui::ShowErrorMessage(text);
+                break;
+            default:
+                static_cast<void>(salesman::ui::AskConfirmation(text));
+        }
+        QVERIFY2(seen, "no message box was shown");
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, text);
+    }
+
     void captionFits_data() {
         QTest::addColumn<int>("kind");  // 0 plain, 1 error, 2 confirmation
         QTest::addColumn<QString>("text");
@@ -169,6 +211,7 @@ private slots:
             default:
                 static_cast<void>(salesman::ui::AskConfirmation(text));
         }
+        QVERIFY2(frameWidth > 0, "no box was shown");
         QVERIFY2(
             frameWidth >= need,
             qPrintable(

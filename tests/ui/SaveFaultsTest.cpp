@@ -20,6 +20,8 @@ class SaveFaultsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { salesman::ui::ResetProgramState(); }
+    // A fault a failed test left armed must not fail the next test's save.
     void cleanup() { salesman::FailNextSaveAt(SaveStep::kCreateTemporary, 0); }
 
     void failedStep_data() {

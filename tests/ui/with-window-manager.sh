@@ -1,11 +1,13 @@
 #!/bin/sh
 # Runs one window test program under a virtual X server with a window manager, as on a
 # desktop: frames, their sizes and the title bars are the window manager's. Exits 77 (the
-# test counts as skipped) when the X server or the window manager cannot be started.
+# test counts as skipped) when the X server or the window manager cannot be started; in CI
+# (CI=true) that fails the test instead, so that these checks cannot quietly stop running.
 # Usage: with-window-manager.sh program [test arguments]
 set -u
 
 skip() {
+    [ "${CI:-}" = true ] && { echo "FAIL: $1"; exit 1; }
     echo "SKIP: $1; the test needs Xvfb and openbox (scripts/install-deps.sh installs them)"
     exit 77
 }
@@ -39,8 +41,8 @@ export DISPLAY
 
 HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wpid=$!
-# The test program waits for its first frame (WindowManager.h); this only catches a window
-# manager that fails at once.
+# The test program waits for its first frame (WindowManager.h), longer in CI; this only
+# catches a window manager that fails at once.
 sleep 0.5
 kill -0 "$wpid" 2>/dev/null || { cat "$work/openbox.log"; skip "openbox did not start"; }
 
