@@ -10,6 +10,8 @@
 
 #include "RichTextReader.h"
 
+// The signature is libFuzzer's own.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Fonts need the application object; no screen is needed.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "DistanceTable.h"
 #include "IntegerText.h"
@@ -42,7 +43,10 @@ std::string ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A folder of our own in memory where the machine has one.
+void RemoveFolder();
+
+// A folder of our own in memory where the machine has one, removed when the run ends. The
+// saver writes beside its target and renames, so the outputs cannot be memfd files.
 const fs::path& Folder() {
     static const fs::path folder = [] {
         const fs::path base =
@@ -51,7 +55,14 @@ const fs::path& Folder() {
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         return fs::path(pattern);
     }();
+    // Registered once the folder exists, so that it runs before the path is destroyed.
+    [[maybe_unused]] static const bool removedAtExit = std::atexit(RemoveFolder) == 0;
     return folder;
+}
+
+void RemoveFolder() {
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
 }
 
 bool SameCells(const salesman::DistanceTable& a, const salesman::DistanceTable& b,

@@ -15,11 +15,23 @@ if [[ -z "$base" ]]; then
     base="$(git rev-parse --verify --quiet HEAD~1 || true)"
   fi
 fi
+# A shallow CI clone holds neither main nor the commit before: fetch one more commit, and
+# never let tidy pass there without having run.
+if [[ -z "$base" && "${CI:-}" == "true" ]]; then
+  if [[ "$(git rev-parse --is-shallow-repository)" == "true" ]]; then
+    git fetch --quiet --deepen=1 || true
+  fi
+  base="$(git rev-parse --verify --quiet HEAD~1 || true)"
+  if [[ -z "$base" ]]; then
+    echo "clang-tidy: no earlier commit to compare with; set TIDY_BASE or fetch more history" >&2
+    exit 1
+  fi
+fi
 if [[ -z "$base" ]]; then
   echo "clang-tidy: no earlier commit to compare with"
   exit 0
 fi
-mapfile -t sources < <(git diff --name-only --diff-filter=AMR "$base" HEAD -- 'src/*.cpp' 'tests/*.cpp')
+mapfile -t sources < <(git diff --name-only --diff-filter=AMR "$base" HEAD -- 'src/*.cpp' 'tests/*.cpp' 'fuzz/*.cpp')
 mapfile -t headers < <(git diff --name-only --diff-filter=AMR "$base" HEAD -- 'src/*.h' 'tests/*.h')
 if [[ ${#sources[@]} -eq 0 ]]; then
   echo "clang-tidy: no C++ file changed since $base"
@@ -33,7 +45,33 @@ fi
 echo "clang-tidy on ${#sources[@]} files changed since $(git rev-parse --short "$base")"
 # Checks the code does not follow are left out: it does not brace single statements, and Qt's
 # slots can be neither static nor merged with the access specifier before them.
+checks=-readability-braces-around-statements
+checks+=,-readability-convert-member-functions-to-static
+checks+=,-readability-redundant-access-specifiers
+# The Qt code leaves out three more, for the Qt code alone:
+# the analyzer takes the slot object Qt frees itself (QTimer::singleShot, invokeMethod with a
+# functor) for a leak;
+qt_checks=$checks,-clang-analyzer-cplusplus.NewDeleteLeaks
+# a window's handlers change the window through its widgets, so they are not const in meaning;
+qt_checks+=,-readability-make-member-function-const
+# the analyzer does not see that QVERIFY(p != nullptr) returns from the test when p is null,
+# and takes p as possibly null after it.
+qt_checks+=,-clang-analyzer-core.CallAndMessage
+plain=()
+qt=()
+for file in "${sources[@]}"; do
+  case "$file" in
+    src/ui/* | src/app/* | tests/ui/* | fuzz/fuzz_rich_text.cpp) qt+=("$file") ;;
+    *) plain+=("$file") ;;
+  esac
+done
 # Two files at a time, one per core.
-printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P 2 clang-tidy -p build-clang --quiet \
-  --checks=-readability-braces-around-statements,-readability-convert-member-functions-to-static,-readability-redundant-access-specifiers \
-  --warnings-as-errors='*' --header-filter="$filter"
+tidy() {
+  local with="$1"
+  shift
+  [[ $# -eq 0 ]] && return 0
+  printf '%s\0' "$@" | xargs -0 -n 1 -P 2 clang-tidy -p build-clang --quiet --checks="$with" \
+    --warnings-as-errors='*' --header-filter="$filter"
+}
+tidy "$checks" "${plain[@]}"
+tidy "$qt_checks" "${qt[@]}"

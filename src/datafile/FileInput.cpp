@@ -11,18 +11,17 @@ namespace salesman {
 
 namespace {
 
-// The folder a file name points into ("." for a bare name).
-std::filesystem::path FolderOf(const std::filesystem::path& fileName) {
-    std::filesystem::path folder = fileName.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 bool IsExistingFolder(const std::filesystem::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
+
+std::filesystem::path FolderOf(const std::filesystem::path& fileName) {
+    std::filesystem::path folder = fileName.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
 
 std::string FileErrorMessage(int error, const std::filesystem::path& fileName) {
     switch (error) {

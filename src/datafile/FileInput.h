@@ -17,6 +17,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The folder a file name points into ("." for a bare name).
+[[nodiscard]] std::filesystem::path FolderOf(const std::filesystem::path& fileName);
+
 // The message the error box shows for an operating system error (errno) on fileName.
 [[nodiscard]] std::string FileErrorMessage(int error, const std::filesystem::path& fileName);
 [[noreturn]] void ThrowFileError(int error, const std::filesystem::path& fileName);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FileInput.h"
+#include "SafeSave.h"
 
 namespace salesman {
 
@@ -33,12 +34,5 @@ void WriteTaskFile(const std::filesystem::path& fileName, std::int32_t n,
 // read: a folder, a device or a pipe gives "File access denied" without blocking.
 void ReadTaskFile(const std::filesystem::path& fileName, std::int32_t& townCount,
                   DistanceTable& table);
-
-// The steps of a save at which a test can make the file system fail.
-enum class SaveStep { kCreateTemporary, kWrite, kFlush, kReplace };
-
-// For tests: the next save fails at step as if the system had reported error (an errno
-// value). Set error 0 to clear. Only one step fails, once.
-void FailNextSaveAt(SaveStep step, int error);
 
 }  // namespace salesman

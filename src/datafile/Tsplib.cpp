@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "FileInput.h"
@@ -151,7 +152,9 @@ private:
         return lines_.Next(line);
     }
 
-    std::string Token() {
+    // The next token, or nothing at the end of the text. A line or a token too long is an
+    // error, never the end.
+    std::optional<std::string> TryToken() {
         for (;;) {
             const std::string_view rest = TrimView(pending_);
             if (!rest.empty()) {
@@ -163,8 +166,14 @@ private:
                 }
                 return std::string(rest.substr(0, end));
             }
-            if (!lines_.Next(pending_)) throw TsplibError("the data section ends too early");
+            if (!lines_.Next(pending_)) return std::nullopt;
         }
+    }
+
+    std::string Token() {
+        std::optional<std::string> token = TryToken();
+        if (!token) throw TsplibError("the data section ends too early");
+        return std::move(*token);
     }
 
     double Number() {
@@ -195,15 +204,10 @@ private:
     }
 
     void SkipUntilMinusOne() {
-        for (;;) {
-            std::string token;
-            try {
-                token = Token();
-            } catch (const TsplibError&) {
-                return;  // the list may run to the end of the file
-            }
-            if (token == "-1") return;
-            if (Upper(token) == "EOF") {
+        // The list may run to the end of the text.
+        while (const std::optional<std::string> token = TryToken()) {
+            if (*token == "-1") return;
+            if (Upper(*token) == "EOF") {
                 pending_ = "EOF";
                 return;
             }
@@ -389,17 +393,20 @@ std::vector<int> ReadTsplibTourFile(const std::string& path) {
         while (!rest.empty()) {
             std::size_t end = 0;
             while (end < rest.size() && !IsBlank(rest[end])) ++end;
-            const std::string token(rest.substr(0, std::min(end, kMaxTsplibTokenBytes)));
+            const std::string_view word = rest.substr(0, end);
             rest = TrimView(rest.substr(end));
+            // The whole word is read, and only then is -1 the end: "-1abc" is no end.
+            const std::string token(word.substr(0, std::min(end, kMaxTsplibTokenBytes)));
             char* stop = nullptr;
             errno = 0;
             const long value = std::strtol(token.c_str(), &stop, 10);
-            if (value == -1) return tour;
-            if (stop == token.c_str() || *stop != '\0' || errno != 0 || value < 1 ||
-                value > std::numeric_limits<int>::max()) {
-                throw TsplibError(Quoted(token) + " is no town in the TOUR_SECTION of " +
+            if (end > kMaxTsplibTokenBytes || stop == token.c_str() || *stop != '\0' ||
+                errno != 0 ||
+                (value != -1 && (value < 1 || value > std::numeric_limits<int>::max()))) {
+                throw TsplibError(Quoted(word) + " is no town in the TOUR_SECTION of " +
                                   Quoted(path));
             }
+            if (value == -1) return tour;
             tour.push_back(static_cast<int>(value));
         }
     }

@@ -136,5 +136,41 @@ TEST_F(TsplibHostileFilesTest, RefusesFilesLinesAndNumbersBeyondAnyRealInstance)
     EXPECT_NE(message.find("is not"), std::string::npos) << message;
 }
 
+// A list ended by -1 may run to the end of the file, but a line or a word too long inside it
+// is refused like anywhere else, not taken for its end.
+TEST_F(TsplibHostileFilesTest, ListsEndedByMinusOneRefuseLongLinesAndWords) {
+    const std::string head = kCoordinates3 + "FIXED_EDGES_SECTION\n1 2\n";
+    EXPECT_EQ(Refusal(head + "-1\nEOF\n"), "");
+    EXPECT_EQ(Refusal(head), "");
+    EXPECT_EQ(Refusal(head + "1 " + std::string(kMaxTsplibLineBytes, '3') + "\n-1\nEOF\n"),
+              "line 11 is longer than 1 MB");
+    const std::string message = Refusal(head + std::string(100, '2') + "\n-1\nEOF\n");
+    EXPECT_NE(message.find("is not a number"), std::string::npos) << message;
+}
+
+// A tour file's TOUR_SECTION ends at a word that is -1 and nothing else; a word that only
+// begins with -1, or is too long to be a town, is refused whole.
+TEST_F(TsplibHostileFilesTest, TourFilesEndOnlyAtMinusOneItself) {
+    auto tourRefusal = [&](const std::string& section) -> std::string {
+        const fs::path path = PathOf("hostile.tour");
+        WriteBytes(path, "NAME: t\nTYPE: TOUR\nDIMENSION: 3\nTOUR_SECTION\n" + section);
+        try {
+            static_cast<void>(ReadTsplibTourFile(path.string()));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(tourRefusal("1\n2\n3\n-1\nEOF\n"), "");
+    EXPECT_NE(tourRefusal("1\n2\n3\n-1abc\nEOF\n"), "");
+    EXPECT_NE(tourRefusal("1\n-1x\n2\n3\n-1\n"), "");
+    // A word longer than 64 bytes whose first 64 bytes read as town 1.
+    const std::string longWord = std::string(63, '0') + "1abc";
+    const std::string message = tourRefusal("2\n" + longWord + "\n3\n-1\n");
+    EXPECT_NE(message, "");
+    EXPECT_LT(message.size(), 300U);
+    EXPECT_EQ(tourRefusal("2\n" + std::string(63, '0') + "1\n3\n-1\n"), "");
+}
+
 }  // namespace
 }  // namespace salesman
