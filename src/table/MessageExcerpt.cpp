@@ -4,8 +4,15 @@ namespace salesman {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at the start of text, or 0 if there is none.
-std::size_t SequenceLength(std::string_view text) {
+void AppendThreeByteUtf8(std::string& out, unsigned code) {
+    out += static_cast<char>(0xE0U | (code >> 12U));
+    out += static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
+    out += static_cast<char>(0x80U | (code & 0x3FU));
+}
+
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned lead = byte(0);
     std::size_t length = 0;
@@ -33,14 +40,6 @@ std::size_t SequenceLength(std::string_view text) {
     return length;
 }
 
-void AppendThreeByteUtf8(std::string& out, unsigned code) {
-    out += static_cast<char>(0xE0U | (code >> 12U));
-    out += static_cast<char>(0x80U | ((code >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (code & 0x3FU));
-}
-
-}  // namespace
-
 std::string MessageExcerpt(std::string_view text) {
     constexpr unsigned kControlPictures = 0x2400;
     constexpr unsigned kDeletePicture = 0x2421;
@@ -53,7 +52,7 @@ std::string MessageExcerpt(std::string_view text) {
             break;
         }
         ++characters;
-        const std::size_t length = SequenceLength(text);
+        const std::size_t length = Utf8SequenceLength(text);
         if (length == 0) {
             AppendThreeByteUtf8(out, kReplacement);
             text.remove_prefix(1);

@@ -17,4 +17,8 @@ inline constexpr std::size_t kMessageExcerptLength = 200;
 // become U+FFFD.
 [[nodiscard]] std::string MessageExcerpt(std::string_view text);
 
+// Length of the well-formed UTF-8 sequence at the start of text (1 to 4 bytes; overlong forms,
+// surrogates and code points beyond U+10FFFF are not well formed), or 0 if there is none.
+[[nodiscard]] std::size_t Utf8SequenceLength(std::string_view text);
+
 }  // namespace salesman

@@ -16,6 +16,7 @@ namespace {
 
 using testing_support::FillWorkedExample;
 using testing_support::kWorkedExampleBytes;
+using testing_support::SaveFailure;
 
 struct Fault {
     SaveStep step;
@@ -41,17 +42,6 @@ protected:
     void TearDown() override {
         FailNextSaveAt(SaveStep::kCreateTemporary, 0);
         TaskFileFixture::TearDown();
-    }
-
-    static std::string SaveFailure(const std::filesystem::path& path) {
-        DistanceTable table;
-        FillWorkedExample(table);
-        try {
-            WriteTaskFile(path, 3, table);
-        } catch (const EInOutError& e) {
-            return e.what();
-        }
-        return "";
     }
 };
 

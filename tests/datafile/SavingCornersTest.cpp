@@ -21,23 +21,12 @@ namespace {
 
 using testing_support::FillWorkedExample;
 using testing_support::kWorkedExampleBytes;
+using testing_support::SaveFailure;
 
 namespace fs = std::filesystem;
 
 class SavingCornersTest : public testing_support::TaskFileFixture {
 protected:
-    // The message a save of the worked example to path fails with, or "".
-    static std::string SaveFailure(const fs::path& path) {
-        DistanceTable table;
-        FillWorkedExample(table);
-        try {
-            WriteTaskFile(path, 3, table);
-        } catch (const EInOutError& e) {
-            return e.what();
-        }
-        return "";
-    }
-
     // Runs the save in a child process as another user; returns the failure message, or ""
     // when the save succeeded, or "no other user" when the test cannot change user.
     static std::string SaveFailureAs(uid_t uid, gid_t gid, const fs::path& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DistanceTable.h"
+#include "TaskFile.h"
 
 namespace salesman::testing_support {
 
@@ -65,6 +66,18 @@ inline void FillWorkedExample(DistanceTable& table) {
     table.SetCell(1, 3, "15");
     table.SetCell(2, 3, "20");
     table.SetCell(3, 2, "20");
+}
+
+// The message a save of the worked example to path fails with, or "" when it succeeds.
+inline std::string SaveFailure(const std::filesystem::path& path) {
+    DistanceTable table;
+    FillWorkedExample(table);
+    try {
+        WriteTaskFile(path, 3, table);
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return "";
 }
 
 // The worked example's 17 lines as the file holds them, Windows-1251 and CR LF.
