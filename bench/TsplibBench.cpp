@@ -1,5 +1,7 @@
 // Solves the TSPLIB instances and prints, for each: size, published optimum, our length, whether
-// the round trip is the first in order, seconds and search nodes.
+// the round trip is the first in order, seconds, the ratio of our seconds to the published
+// branch-and-cut solver's (peer-times.csv, measured on this kind of machine) and search nodes;
+// at the end the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
 //   TsplibBench [--limit SECONDS] [--method auto|bb|twins] [--route] [NAME ...]
 //
@@ -12,9 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +65,26 @@ std::vector<Entry> ReadOptima(const std::string& dir) {
     return entries;
 }
 
+// The published solver's seconds by instance name, from peer-times.csv (name,n,kind,seconds).
+std::map<std::string, double> ReadPeerTimes(const std::string& dir) {
+    std::map<std::string, double> seconds;
+    std::ifstream in(dir + "/peer-times.csv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        std::string name;
+        std::string skip;
+        std::string value;
+        std::getline(fields, name, ',');
+        std::getline(fields, skip, ',');
+        std::getline(fields, skip, ',');
+        std::getline(fields, value, ',');
+        if (!value.empty()) seconds[name] = std::stod(value);
+    }
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,8 +108,11 @@ int main(int argc, char** argv) {
         }
     }
     const std::string dir = DataDir();
-    std::printf("%-12s %5s %10s %10s %6s %9s %12s %s\n", "instance", "n", "optimum", "ours",
-                "first", "seconds", "nodes", "bound");
+    const std::map<std::string, double> peer = ReadPeerTimes(dir);
+    double logRatios = 0.0;
+    int ratios = 0;
+    std::printf("%-12s %5s %10s %10s %6s %9s %7s %12s %s\n", "instance", "n", "optimum", "ours",
+                "first", "seconds", "ratio", "nodes", "bound");
     for (const Entry& e : ReadOptima(dir)) {
         if (!names.empty() && std::find(names.begin(), names.end(), e.name) == names.end())
             continue;
@@ -110,9 +137,16 @@ int main(int argc, char** argv) {
                 first = trip.towns[1] < trip.towns.back() ? "dir" : "NO";
             }
         }
+        char ratio[32] = "-";
+        if (const auto known = peer.find(e.name); known != peer.end() && known->second > 0.0) {
+            const double r = seconds / known->second;
+            std::snprintf(ratio, sizeof ratio, "%.1f", r);
+            logRatios += std::log(r);
+            ++ratios;
+        }
         std::printf(
-            "%-12s %5d %10lld %10lld %6s %9.2f %12llu %lld%s\n", e.name.c_str(), e.n, e.optimum,
-            static_cast<long long>(trip.total), first.c_str(), seconds,
+            "%-12s %5d %10lld %10lld %6s %9.2f %7s %12llu %lld%s\n", e.name.c_str(), e.n, e.optimum,
+            static_cast<long long>(trip.total), first.c_str(), seconds, ratio,
             static_cast<unsigned long long>(control.nodes),
             static_cast<long long>(control.lowerBound),
             trip.stopped ? " (stopped, not proven)" : (trip.total == e.optimum ? "" : " WRONG"));
@@ -121,6 +155,10 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
         std::fflush(stdout);
+    }
+    if (ratios > 0) {
+        std::printf("geometric mean of the ratios over %d instances: %.2f\n", ratios,
+                    std::exp(logRatios / ratios));
     }
     return 0;
 }
