@@ -28,6 +28,20 @@ QAbstractButton* ButtonWithRole(QMessageBox& box, QMessageBox::ButtonRole role) 
     return nullptr;
 }
 
+// Shows the box of one kind (0 plain, 1 error, 2 confirmation) with text, modally.
+void ShowBoxOfKind(int kind, const QString& text) {
+    switch (kind) {
+        case 0:
+            salesman::ui::ShowPlainMessage(text);
+            break;
+        case 1:
+            salesman::ui::ShowErrorMessage(text);
+            break;
+        default:
+            static_cast<void>(salesman::ui::AskConfirmation(text));
+    }
+}
+
 }  // namespace
 
 class MessageBoxesTest : public QObject {
@@ -151,16 +165,7 @@ private slots:
             }
             modal->close();
         });
-        switch (kind) {
-            case 0:
-                salesman::ui::ShowPlainMessage(text);
-                break;
-            case 1:
-                salesman::ui::ShowErrorMessage(text);
-                break;
-            default:
-                static_cast<void>(salesman::ui::AskConfirmation(text));
-        }
+        ShowBoxOfKind(kind, text);
         QVERIFY2(seen, "no message box was shown");
         QCOMPARE(format, Qt::PlainText);
         QCOMPARE(shown, text);
@@ -201,16 +206,7 @@ private slots:
             }
             box->close();
         });
-        switch (kind) {
-            case 0:
-                salesman::ui::ShowPlainMessage(text);
-                break;
-            case 1:
-                salesman::ui::ShowErrorMessage(text);
-                break;
-            default:
-                static_cast<void>(salesman::ui::AskConfirmation(text));
-        }
+        ShowBoxOfKind(kind, text);
         QVERIFY2(frameWidth > 0, "no box was shown");
         QVERIFY2(
             frameWidth >= need,
