@@ -14,6 +14,21 @@ constexpr char kOut = RoadStates::kOut;
 // paths, never a cycle).
 constexpr double kFixedBonus = 1e18;
 
+// The place of the least of the keys (size > 0), the first of equal ones: the least found in a
+// loop without branches (which the compiler turns into vector instructions), then its place.
+inline std::size_t LeastAt(const double* keys, std::size_t size) {
+    double least[4] = {keys[0], keys[0], keys[0], keys[0]};
+    std::size_t k = 0;
+    for (; k + 4 <= size; k += 4) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            least[j] = keys[k + j] < least[j] ? keys[k + j] : least[j];
+        }
+    }
+    for (; k < size; ++k) least[0] = keys[k] < least[0] ? keys[k] : least[0];
+    const double value = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+    return static_cast<std::size_t>(std::find(keys, keys + size, value) - keys);
+}
+
 }  // namespace
 
 void TreeRoadList(const Tree& tree, std::vector<std::pair<int, int>>& roads) {
@@ -45,54 +60,44 @@ bool OneTreeBuilder::SparseTree(const std::vector<double>& pi, const std::vector
         rest_.push_back(v);
         restKey_.push_back(inf);
     }
+    // Raw pointers in locals, as in the dense Prim below.
+    const double* const penalty = pi.data();
+    int* const from = from_.data();
+    int* const place = place_.data();
+    int* const rest = rest_.data();
+    double* const restKey = restKey_.data();
+    std::size_t restSize = rest_.size();
     int last = 1;
-    while (!rest_.empty()) {
-        const double pl = pi[Idx(last)];
+    while (restSize > 0) {
+        const double pl = penalty[last];
         const char* st = states.Row(last);
         const double* row = &weight[Idx(last) * Idx(n_)];
         for (const int v : roads[Idx(last)]) {
-            const int at = v < 2 ? -1 : place_[Idx(v)];
+            const int at = v < 2 ? -1 : place[v];
             if (at < 0 || st[v] == kOut) continue;
-            double w = row[v] + pl + pi[Idx(v)];
+            double w = row[v] + pl + penalty[v];
             if (st[v] == kFixed) w -= kFixedBonus;
-            if (w < restKey_[Idx(at)]) {
-                restKey_[Idx(at)] = w;
-                from_[Idx(v)] = last;
+            if (w < restKey[at]) {
+                restKey[at] = w;
+                from[v] = last;
             }
         }
-        const std::size_t pickAt = LeastAt(restKey_);
-        if (restKey_[pickAt] == inf) return false;
-        const int pick = rest_[pickAt];
-        rest_[pickAt] = rest_.back();
-        restKey_[pickAt] = restKey_.back();
-        place_[Idx(rest_[pickAt])] = static_cast<int>(pickAt);
-        rest_.pop_back();
-        restKey_.pop_back();
-        place_[Idx(pick)] = -1;
-        const int from = from_[Idx(pick)];
-        total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
-        tree.parent[Idx(pick)] = from;
+        const std::size_t pickAt = LeastAt(restKey, restSize);
+        if (restKey[pickAt] == inf) return false;
+        const int pick = rest[pickAt];
+        --restSize;
+        rest[pickAt] = rest[restSize];
+        restKey[pickAt] = restKey[restSize];
+        place[rest[pickAt]] = static_cast<int>(pickAt);
+        place[pick] = -1;
+        const int parent = from[pick];
+        total += W(parent, pick) + penalty[parent] + penalty[pick];
+        tree.parent[Idx(pick)] = parent;
         ++tree.degree[Idx(pick)];
-        ++tree.degree[Idx(from)];
+        ++tree.degree[Idx(parent)];
         last = pick;
     }
     return true;
-}
-
-// The place of the least of the keys (not empty), the first of equal ones: the least found
-// in a loop without branches (which the compiler turns into vector instructions), then its
-// place.
-std::size_t OneTreeBuilder::LeastAt(const std::vector<double>& keys) {
-    double least[4] = {keys[0], keys[0], keys[0], keys[0]};
-    std::size_t k = 0;
-    for (; k + 4 <= keys.size(); k += 4) {
-        for (std::size_t j = 0; j < 4; ++j) {
-            least[j] = keys[k + j] < least[j] ? keys[k + j] : least[j];
-        }
-    }
-    for (; k < keys.size(); ++k) least[0] = keys[k] < least[0] ? keys[k] : least[0];
-    const double value = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-    return static_cast<std::size_t>(std::find(keys.begin(), keys.end(), value) - keys.begin());
 }
 
 void OneTreeBuilder::Build(const std::vector<double>& pi, const std::vector<double>& weight,
@@ -115,38 +120,44 @@ void OneTreeBuilder::Build(const std::vector<double>& pi, const std::vector<doub
             rest_.push_back(v);
             key_[Idx(v)] = inf;
         }
+        // Raw pointers in locals: through the vectors the compiler reloads their data on every
+        // step of the inner loop, which is most of the search's time.
+        const double* const penalty = pi.data();
+        double* const key = key_.data();
+        int* const from = from_.data();
+        int* const rest = rest_.data();
+        std::size_t restSize = rest_.size();
         int last = 1;
-        while (!rest_.empty()) {
-            const double pl = pi[Idx(last)];
+        while (restSize > 0) {
+            const double pl = penalty[last];
             const double* row = &weight[Idx(last) * Idx(n_)];
             const char* st = states.Row(last);
             std::size_t pickAt = 0;
             double pickKey = inf;
-            for (std::size_t k = 0; k < rest_.size(); ++k) {
-                const int v = rest_[k];
+            for (std::size_t k = 0; k < restSize; ++k) {
+                const int v = rest[k];
                 const char s = st[v];
                 if (s != kOut) {
-                    double w = row[v] + pl + pi[Idx(v)];
+                    double w = row[v] + pl + penalty[v];
                     if (s == kFixed) w -= kFixedBonus;
-                    if (w < key_[Idx(v)]) {
-                        key_[Idx(v)] = w;
-                        from_[Idx(v)] = last;
+                    if (w < key[v]) {
+                        key[v] = w;
+                        from[v] = last;
                     }
                 }
-                if (key_[Idx(v)] < pickKey) {
-                    pickKey = key_[Idx(v)];
+                if (key[v] < pickKey) {
+                    pickKey = key[v];
                     pickAt = k;
                 }
             }
             if (pickKey == inf) return;
-            const int pick = rest_[pickAt];
-            rest_[pickAt] = rest_.back();
-            rest_.pop_back();
-            const int from = from_[Idx(pick)];
-            total += W(from, pick) + pi[Idx(from)] + pi[Idx(pick)];
-            tree.parent[Idx(pick)] = from;
+            const int pick = rest[pickAt];
+            rest[pickAt] = rest[--restSize];
+            const int parent = from[pick];
+            total += W(parent, pick) + penalty[parent] + penalty[pick];
+            tree.parent[Idx(pick)] = parent;
             ++tree.degree[Idx(pick)];
-            ++tree.degree[Idx(from)];
+            ++tree.degree[Idx(parent)];
             last = pick;
         }
     }

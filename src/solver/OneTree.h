@@ -31,7 +31,6 @@ private:
     bool SparseTree(const std::vector<double>& pi, const std::vector<double>& weight,
                     const RoadStates& states, const std::vector<std::vector<int>>& roads,
                     Tree& tree, double& total);
-    static std::size_t LeastAt(const std::vector<double>& keys);
 
     int n_;
     std::vector<double> key_;
