@@ -45,6 +45,7 @@ void CombWeights::Keep(std::vector<double>& pi, double share) {
 void CombWeights::DropOutRoads() {
     std::erase_if(countedRoads_,
                   [&](std::size_t road) { return states_.OfRoad(road) == RoadStates::kOut; });
+    packed_ = false;
 }
 
 double CombWeights::Subgradient(const Tree& tree, const std::vector<double>& pi,
@@ -74,6 +75,7 @@ void CombWeights::ListCutsOfRoads() {
 }
 
 void CombWeights::ListRoadsOf(std::size_t k) {
+    packed_ = false;
     ForEachCountedRoad(cuts_[k], [&](int a, int b) {
         const std::size_t road = RoadIndex(a, b);
         if (cutsOfRoad_[road].empty() && states_.OfRoad(road) != RoadStates::kOut) {
@@ -83,16 +85,32 @@ void CombWeights::ListRoadsOf(std::size_t k) {
     });
 }
 
+void CombWeights::Pack() {
+    packedRoads_.clear();
+    packedCuts_.clear();
+    for (const std::size_t road : countedRoads_) {
+        const std::size_t firstCut = packedCuts_.size();
+        packedCuts_.insert(packedCuts_.end(), cutsOfRoad_[road].begin(), cutsOfRoad_[road].end());
+        packedRoads_.push_back(
+            {road, road % Idx(n_) * Idx(n_) + road / Idx(n_), firstCut, packedCuts_.size()});
+    }
+    packed_ = true;
+}
+
 // Every road a cut counts weighs its length plus the multipliers of the cuts counting it;
 // every multiplier times its limit comes off the bound.
 void CombWeights::SetWeights() {
     offset_ = 0.0;
     for (std::size_t k = 0; k < cuts_.size(); ++k) offset_ += multipliers_[k] * cuts_[k].limit;
-    for (const std::size_t road : countedRoads_) {
-        double w = static_cast<double>(costs_.c[road]);
-        for (const int k : cutsOfRoad_[road]) w += multipliers_[Idx(k)];
-        weight_[road] = w;
-        weight_[road % Idx(n_) * Idx(n_) + road / Idx(n_)] = w;
+    if (!packed_) Pack();
+    const double* const multipliers = multipliers_.data();
+    const int* const cuts = packedCuts_.data();
+    double* const weight = weight_.data();
+    for (const PackedRoad& packed : packedRoads_) {
+        double w = static_cast<double>(costs_.c[packed.road]);
+        for (std::size_t at = packed.firstCut; at < packed.endCut; ++at) w += multipliers[cuts[at]];
+        weight[packed.road] = w;
+        weight[packed.mirror] = w;
     }
 }
 

@@ -50,6 +50,7 @@ private:
     void ListCutsOfRoads();
     void ListRoadsOf(std::size_t k);
     void SetWeights();
+    void Pack();
 
     const Costs& costs_;
     const RoadStates& states_;
@@ -62,6 +63,15 @@ private:
     std::vector<int> counted_;                  // per cut, the roads of the tree it counts
     std::vector<std::vector<int>> cutsOfRoad_;  // per road (a < b), the cuts counting it
     std::vector<std::size_t> countedRoads_;     // roads (a < b) in play that cuts count
+    // The same lists packed for SetWeights, which runs at every step of the ascent: per counted
+    // road its place both ways in weight_ and its cuts' range in packedCuts_.
+    struct PackedRoad {
+        std::size_t road, mirror;
+        std::size_t firstCut, endCut;
+    };
+    std::vector<PackedRoad> packedRoads_;
+    std::vector<int> packedCuts_;
+    bool packed_ = false;  // whether the packed lists follow the lists above
 };
 
 }  // namespace salesman::detail
