@@ -1,0 +1,172 @@
+// The first round trip of the exact search on its own: for every symmetric TSPLIB instance from
+// 100 towns on (optima.csv and optima-large.csv) and for random tables of towns in the plane,
+// prints the length the local search and its kicks reach, its percent above the published
+// optimum and its seconds; at the end the mean percent and the total seconds.
+//
+//   HeuristicBench [--kicks N] [--min-towns N] [--random COUNT] [NAME ...]
+//
+// The kicks are those the exact search gives the table (SearchPolicy::Kicks) unless --kicks
+// sets them. Random tables have 1000 towns at points of a square, lengths the rounded distances;
+// their optimum is not known, so only the length is printed. The data folder is TSPLIB_DIR or
+// the one given at build time; instances without a file are passed over.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FastSearch.h"
+#include "HeldKarp.h"
+#include "SearchCore.h"
+#include "SearchPolicy.h"
+#include "TourHeuristic.h"
+#include "Tsplib.h"
+
+namespace {
+
+using salesman::LegMatrix;
+namespace detail = salesman::detail;
+
+struct Entry {
+    std::string name;
+    std::string folder;
+    int n = 0;
+    long long optimum = 0;
+};
+
+std::string DataDir() {
+    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
+    return SALESMAN_TSPLIB_DIR;
+}
+
+// The symmetric instances of one list of optima (name,kind,n,type,optimum,...).
+void ReadOptima(const std::string& dir, const std::string& list, const std::string& folder,
+                std::vector<Entry>& entries) {
+    std::ifstream in(dir + "/" + list);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        Entry e;
+        std::string kind;
+        std::string n;
+        std::string type;
+        std::string optimum;
+        std::getline(fields, e.name, ',');
+        std::getline(fields, kind, ',');
+        std::getline(fields, n, ',');
+        std::getline(fields, type, ',');
+        std::getline(fields, optimum, ',');
+        if (kind != "sym") continue;
+        e.folder = folder;
+        e.n = std::stoi(n);
+        e.optimum = std::stoll(optimum);
+        entries.push_back(e);
+    }
+}
+
+LegMatrix PlaneTowns(int n, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000000.0);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    std::vector<double> y(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        x[static_cast<std::size_t>(k)] = coordinate(random);
+        y[static_cast<std::size_t>(k)] = coordinate(random);
+    }
+    LegMatrix legs(n);
+    for (int a = 0; a < n; ++a) {
+        for (int b = 0; b < n; ++b) {
+            const double dx = x[static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(b)];
+            const double dy = y[static_cast<std::size_t>(a)] - y[static_cast<std::size_t>(b)];
+            legs.Set(a + 1, b + 1, static_cast<std::int32_t>(std::lround(std::hypot(dx, dy))));
+        }
+    }
+    return legs;
+}
+
+struct Outcome {
+    long long length = 0;
+    double seconds = 0.0;
+};
+
+Outcome Run(const LegMatrix& legs, int kicks) {
+    const detail::Costs costs = detail::MakeCosts(legs);
+    salesman::SearchControl control;
+    detail::SearchContext context(control);
+    const auto start = std::chrono::steady_clock::now();
+    const detail::TourResult tour = detail::HeuristicTour(
+        costs, context, kicks >= 0 ? kicks : detail::SearchPolicy::Kicks(costs.n));
+    Outcome outcome;
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.length = tour.total;
+    return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int kicks = -1;
+    int minTowns = 100;
+    int randomTables = 3;
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--kicks") == 0 && i + 1 < argc) {
+            kicks = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--min-towns") == 0 && i + 1 < argc) {
+            minTowns = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--random") == 0 && i + 1 < argc) {
+            randomTables = std::atoi(argv[++i]);
+        } else {
+            names.emplace_back(argv[i]);
+        }
+    }
+    const std::string dir = DataDir();
+    std::vector<Entry> entries;
+    ReadOptima(dir, "optima.csv", "tsp", entries);
+    ReadOptima(dir, "optima-large.csv", "tsp-large", entries);
+    std::printf("%-12s %5s %10s %10s %7s %8s\n", "name", "n", "optimum", "length", "above%",
+                "seconds");
+    double sumPercent = 0.0;
+    double sumSeconds = 0.0;
+    int counted = 0;
+    for (const Entry& e : entries) {
+        if (names.empty() ? e.n < minTowns
+                          : std::find(names.begin(), names.end(), e.name) == names.end()) {
+            continue;
+        }
+        const std::string path = dir + "/" + e.folder + "/" + e.name + ".tsp";
+        if (!std::ifstream(path)) continue;
+        const salesman::TsplibInstance instance = salesman::ReadTsplibFile(path);
+        const Outcome o = Run(instance.legs, kicks);
+        const double percent =
+            100.0 * static_cast<double>(o.length - e.optimum) / static_cast<double>(e.optimum);
+        std::printf("%-12s %5d %10lld %10lld %7.2f %8.3f\n", e.name.c_str(), e.n, e.optimum,
+                    o.length, percent, o.seconds);
+        std::fflush(stdout);
+        sumPercent += percent;
+        sumSeconds += o.seconds;
+        ++counted;
+    }
+    if (counted > 0) {
+        std::printf("mean above%% %.2f over %d instances, %.2f s in all\n",
+                    sumPercent / counted, counted, sumSeconds);
+    }
+    for (int seed = 1; names.empty() && seed <= randomTables; ++seed) {
+        const Outcome o = Run(PlaneTowns(1000, static_cast<std::uint64_t>(seed)), kicks);
+        std::printf("%-12s %5d %10s %10lld %7s %8.3f\n",
+                    ("plane-" + std::to_string(seed)).c_str(), 1000, "-", o.length, "-",
+                    o.seconds);
+        std::fflush(stdout);
+    }
+    return 0;
+}
