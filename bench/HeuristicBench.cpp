@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     std::vector<Entry> entries;
     ReadOptima(dir, "optima.csv", "tsp", entries);
     ReadOptima(dir, "optima-large.csv", "tsp-large", entries);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.n < b.n; });
     std::printf("%-12s %5s %10s %10s %7s %8s\n", "name", "n", "optimum", "length", "above%",
                 "seconds");
     double sumPercent = 0.0;
@@ -146,7 +149,13 @@ int main(int argc, char** argv) {
         }
         const std::string path = dir + "/" + e.folder + "/" + e.name + ".tsp";
         if (!std::ifstream(path)) continue;
-        const salesman::TsplibInstance instance = salesman::ReadTsplibFile(path);
+        salesman::TsplibInstance instance;
+        try {
+            instance = salesman::ReadTsplibFile(path);
+        } catch (const std::exception& error) {
+            std::printf("%-12s %5d  not read: %s\n", e.name.c_str(), e.n, error.what());
+            continue;
+        }
         const Outcome o = Run(instance.legs, kicks);
         const double percent =
             100.0 * static_cast<double>(o.length - e.optimum) / static_cast<double>(e.optimum);
