@@ -167,14 +167,13 @@ int main(int argc, char** argv) {
         ++counted;
     }
     if (counted > 0) {
-        std::printf("mean above%% %.2f over %d instances, %.2f s in all\n",
-                    sumPercent / counted, counted, sumSeconds);
+        std::printf("mean above%% %.2f over %d instances, %.2f s in all\n", sumPercent / counted,
+                    counted, sumSeconds);
     }
     for (int seed = 1; names.empty() && seed <= randomTables; ++seed) {
         const Outcome o = Run(PlaneTowns(1000, static_cast<std::uint64_t>(seed)), kicks);
-        std::printf("%-12s %5d %10s %10lld %7s %8.3f\n",
-                    ("plane-" + std::to_string(seed)).c_str(), 1000, "-", o.length, "-",
-                    o.seconds);
+        std::printf("%-12s %5d %10s %10lld %7s %8.3f\n", ("plane-" + std::to_string(seed)).c_str(),
+                    1000, "-", o.length, "-", o.seconds);
         std::fflush(stdout);
     }
     return 0;

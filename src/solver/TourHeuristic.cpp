@@ -1,5 +1,7 @@
 #include "TourHeuristic.h"
 
+#include "LinKernighan.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
@@ -201,6 +203,17 @@ std::vector<int> NearestNeighbour(const Costs& costs) {
     return tour;
 }
 
+// The round trip as a result, turned to start at town 0.
+TourResult Closed(const Costs& costs, std::vector<int> tour) {
+    const auto zero = std::find(tour.begin(), tour.end(), 0);
+    std::rotate(tour.begin(), zero, tour.end());
+    TourResult result;
+    result.total = TourCost(costs, tour);
+    result.found = result.total < kInf;
+    result.tour = std::move(tour);
+    return result;
+}
+
 }  // namespace
 
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) {
@@ -210,8 +223,13 @@ TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) 
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
                        std::vector<int> start) {
     const int n = costs.n;
-    LocalSearch search(costs, context);
     std::vector<int> best = std::move(start);
+    if (costs.symmetric) {
+        LinKernighan search(costs, context);
+        search.Kick(best, context, kicks);
+        return Closed(costs, std::move(best));
+    }
+    LocalSearch search(costs, context);
     search.Improve(best, context);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
@@ -234,13 +252,7 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
             }
         }
     }
-    const auto zero = std::find(best.begin(), best.end(), 0);
-    std::rotate(best.begin(), zero, best.end());
-    TourResult result;
-    result.found = bestCost < kInf;
-    result.total = bestCost;
-    result.tour = best;
-    return result;
+    return Closed(costs, std::move(best));
 }
 
 }  // namespace salesman::detail
