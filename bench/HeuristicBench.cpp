@@ -3,12 +3,13 @@
 // prints the length the local search and its kicks reach, its percent above the published
 // optimum and its seconds; at the end the mean percent and the total seconds.
 //
-//   HeuristicBench [--kicks N] [--min-towns N] [--random COUNT] [NAME ...]
+//   HeuristicBench [--kicks N | --kicks-per-town N] [--min-towns N] [--random COUNT] [NAME ...]
 //
 // The kicks are those the exact search gives the table (SearchPolicy::Kicks) unless --kicks
-// sets them. Random tables have 1000 towns at points of a square, lengths the rounded distances;
-// their optimum is not known, so only the length is printed. The data folder is TSPLIB_DIR or
-// the one given at build time; instances without a file are passed over.
+// sets them, or --kicks-per-town as a multiple of the towns. Random tables have 1000 towns at
+// points of a square, lengths the rounded distances; their optimum is not known, so only the length
+// is printed. The data folder is TSPLIB_DIR or the one given at build time; instances without a
+// file are passed over.
 
 #include <algorithm>
 #include <chrono>
@@ -99,13 +100,15 @@ struct Outcome {
     double seconds = 0.0;
 };
 
-Outcome Run(const LegMatrix& legs, int kicks) {
+Outcome Run(const LegMatrix& legs, int kicks, int kicksPerTown) {
     const detail::Costs costs = detail::MakeCosts(legs);
     salesman::SearchControl control;
     detail::SearchContext context(control);
     const auto start = std::chrono::steady_clock::now();
-    const detail::TourResult tour = detail::HeuristicTour(
-        costs, context, kicks >= 0 ? kicks : detail::SearchPolicy::Kicks(costs.n));
+    if (kicks < 0) {
+        kicks = kicksPerTown > 0 ? kicksPerTown * costs.n : detail::SearchPolicy::Kicks(costs.n);
+    }
+    const detail::TourResult tour = detail::HeuristicTour(costs, context, kicks);
     Outcome outcome;
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -117,12 +120,15 @@ Outcome Run(const LegMatrix& legs, int kicks) {
 
 int main(int argc, char** argv) {
     int kicks = -1;
+    int kicksPerTown = 0;
     int minTowns = 100;
     int randomTables = 3;
     std::vector<std::string> names;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--kicks") == 0 && i + 1 < argc) {
             kicks = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--kicks-per-town") == 0 && i + 1 < argc) {
+            kicksPerTown = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--min-towns") == 0 && i + 1 < argc) {
             minTowns = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--random") == 0 && i + 1 < argc) {
@@ -156,7 +162,7 @@ int main(int argc, char** argv) {
             std::printf("%-12s %5d  not read: %s\n", e.name.c_str(), e.n, error.what());
             continue;
         }
-        const Outcome o = Run(instance.legs, kicks);
+        const Outcome o = Run(instance.legs, kicks, kicksPerTown);
         const double percent =
             100.0 * static_cast<double>(o.length - e.optimum) / static_cast<double>(e.optimum);
         std::printf("%-12s %5d %10lld %10lld %7.2f %8.3f\n", e.name.c_str(), e.n, e.optimum,
@@ -171,7 +177,8 @@ int main(int argc, char** argv) {
                     counted, sumSeconds);
     }
     for (int seed = 1; names.empty() && seed <= randomTables; ++seed) {
-        const Outcome o = Run(PlaneTowns(1000, static_cast<std::uint64_t>(seed)), kicks);
+        const Outcome o =
+            Run(PlaneTowns(1000, static_cast<std::uint64_t>(seed)), kicks, kicksPerTown);
         std::printf("%-12s %5d %10s %10lld %7s %8.3f\n", ("plane-" + std::to_string(seed)).c_str(),
                     1000, "-", o.length, "-", o.seconds);
         std::fflush(stdout);

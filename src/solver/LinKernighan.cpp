@@ -1,8 +1,6 @@
 #include "LinKernighan.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numeric>
 
@@ -16,7 +14,7 @@ constexpr int kDepth = 10;
 // Choices tried at the first levels of a chain before it gives up; deeper, only the best.
 constexpr int kBreadth[] = {5, 3};
 // Longest stretch a kick moves: kicks stay local, so that the moves after them stay cheap.
-constexpr int kKickStretch = 30;
+constexpr int kKickStretch = 100;
 
 // A fixed sequence of pseudo-random numbers (splitmix64), the same on every platform.
 std::uint64_t NextRandom(std::uint64_t& state) {
@@ -282,30 +280,15 @@ void LinKernighan::Reverse(int i, int j) {
 
 std::int64_t LinKernighan::DoubleBridge(std::uint64_t& random) {
     // a [b1 .. b2] [c1 .. c2] [d1 .. d2] e becomes a [d1 .. d2] [c1 .. c2] [b1 .. b2] e: all
-    // four roads change and no stretch turns, a move the chains cannot undo alone. The cuts
-    // are at a random town and at towns near it on the map, found by a short walk over the
-    // nearest towns, so that the change is local however far apart they are along the tour.
-    int cut[3] = {0, 0, 0};
-    int start = 0;
-    bool found = false;
-    for (int attempt = 0; attempt < 8 && !found; ++attempt) {
-        int town = RandomBelow(random, n_);
-        start = pos_[Idx(town)];
-        for (int& c : cut) {
-            town = neighbours_[Idx(town) * Idx(k_) + Idx(RandomBelow(random, k_))];
-            c = (pos_[Idx(town)] - start + n_) % n_;
-        }
-        std::sort(cut, cut + 3);
-        found = cut[0] > 0 && cut[0] < cut[1] && cut[1] < cut[2];
-    }
-    if (!found) {
-        // Tables whose nearest towns all lie in a few places: three short stretches instead.
-        const int most = std::max(1, std::min(kKickStretch, (n_ - 1) / 3));
-        cut[0] = 1 + RandomBelow(random, most);
-        cut[1] = cut[0] + 1 + RandomBelow(random, most);
-        cut[2] = cut[1] + 1 + RandomBelow(random, most);
-        start = RandomBelow(random, n_);
-    }
+    // four roads change and no stretch turns, a move the chains cannot undo alone. The
+    // stretches are short and start at a random town, so that the chains after the kick stay
+    // near it and cost little.
+    const int most = std::max(1, std::min(kKickStretch, (n_ - 1) / 3));
+    int cut[3];
+    cut[0] = 1 + RandomBelow(random, most);
+    cut[1] = cut[0] + 1 + RandomBelow(random, most);
+    cut[2] = cut[1] + 1 + RandomBelow(random, most);
+    const int start = RandomBelow(random, n_);
     auto at = [&](int offset) { return tour_[Idx((start + offset) % n_)]; };
     const int a = at(0);
     const int b1 = at(1);
