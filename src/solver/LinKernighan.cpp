@@ -1,6 +1,7 @@
 #include "LinKernighan.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <numeric>
 
@@ -92,7 +93,8 @@ LinKernighan::LinKernighan(const Costs& costs, SearchContext& context)
         // The chains look at them shortest first, and stop at the first too long.
         std::sort(towns.begin(), towns.begin() + k_,
                   [&](int a, int b) { return C(i, a) < C(i, b) || (C(i, a) == C(i, b) && a < b); });
-        std::copy(towns.begin(), towns.begin() + k_, neighbours_.begin() + i * k_);
+        std::copy(towns.begin(), towns.begin() + k_,
+                  neighbours_.begin() + static_cast<std::ptrdiff_t>(i) * k_);
     }
     pos_.resize(Idx(n_));
     active_.assign(Idx(n_), 0);

@@ -12,13 +12,13 @@ namespace salesman::detail {
 // chain of 2-opt moves, each adding a road from the chain's loose end to one of its nearest
 // towns and taking out the road that keeps the tour whole, as long as the roads taken out
 // outweigh the roads put in; the best point of the chain is kept. Towns whose roads did not
-// change are not looked at again. Between queries are O(1) on an array of towns with their
-// positions; a reversal turns the shorter side.
+// change are not looked at again. The tour is an array of towns with their positions, so that
+// a town's neighbours along it are found at once; a 2-opt move turns the shorter side.
 //
-// Then kicks: a segment swap of two short stretches near a random town, the towns at its ends
-// searched again, the result kept when it is shorter. Deterministic: the same table and start
-// give the same round trip. Lengths of any sign and missing roads (kInf) are allowed; the tour
-// may use missing roads when the table is sparse.
+// Then kicks: a double bridge of three short stretches from a random town, the chains run again
+// from the towns at its ends, the result kept when it is shorter. Deterministic: the same table and
+// start give the same round trip. Lengths of any sign and missing roads (kInf) are allowed; the
+// tour may use missing roads when the table is sparse.
 class LinKernighan {
 public:
     // The nearest towns of every town; a stop on the way leaves the search unready (Improve

@@ -159,6 +159,7 @@ private:
                 for (const int b : outNbr_[Idx(e)]) consider(At(pos_[Idx(b)] - 1));
                 if (bestA < 0) continue;
                 std::vector<int> moved;
+                moved.reserve(Idx(len));
                 std::vector<int> next;
                 next.reserve(Idx(n_));
                 for (int k = 0; k < len; ++k) moved.push_back(At(i + k));

@@ -57,9 +57,9 @@ Costs Plane(int n, std::uint64_t seed) {
 // from each town to a next one 100 away, side * side * 100 in all. Ties everywhere.
 Costs Grid(int side) {
     return SymmetricCosts(side * side, [&](int a, int b) {
-        const double dx = 100.0 * (a % side - b % side);
-        const double dy = 100.0 * (a / side - b / side);
-        return static_cast<std::int64_t>(std::lround(std::hypot(dx, dy)));
+        const int columns = a % side - b % side;
+        const int rows = a / side - b / side;
+        return static_cast<std::int64_t>(std::lround(100.0 * std::hypot(columns, rows)));
     });
 }
 
