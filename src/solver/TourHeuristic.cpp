@@ -1,17 +1,18 @@
 #include "TourHeuristic.h"
 
-#include "LinKernighan.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
+
+#include "LinKernighan.h"
 
 namespace salesman::detail {
 namespace {
 
 constexpr int kNeighbours = 10;
 
+// The local search of asymmetric tables, whose moves keep every stretch in its direction.
 class LocalSearch {
 public:
     // The nearest towns of every town; a stop on the way leaves the search unready.
@@ -49,7 +50,6 @@ public:
         while (improved) {
             improved = false;
             if (context.Poll(static_cast<std::uint64_t>(n_) * kNeighbours * kNeighbours)) break;
-            if (costs_.symmetric && TwoOpt()) improved = true;
             if (OrOpt()) improved = true;
             if (!improved && SegmentSwap()) improved = true;
         }
@@ -61,35 +61,6 @@ private:
     std::int64_t C(int a, int b) const { return costs_.At(a, b); }
     void Positions() {
         for (int p = 0; p < n_; ++p) pos_[Idx(tour_[Idx(p)])] = p;
-    }
-
-    bool TwoOpt() {
-        bool any = false;
-        for (int i = 0; i < n_; ++i) {
-            const int a = At(i);
-            const int b = At(i + 1);
-            for (const int c : outNbr_[Idx(a)]) {
-                if (C(a, c) >= C(a, b)) break;
-                const int j = pos_[Idx(c)];
-                const int d = At(j + 1);
-                if (c == b || d == a) continue;
-                const std::int64_t delta = C(a, c) + C(b, d) - C(a, b) - C(c, d);
-                if (delta < 0) {
-                    // Reverse the stretch b..c (positions i+1..j, cyclically).
-                    int from = i + 1;
-                    int to = j < from ? j + n_ : j;
-                    while (from < to) {
-                        std::swap(tour_[Idx(from % n_)], tour_[Idx(to % n_)]);
-                        ++from;
-                        --to;
-                    }
-                    Positions();
-                    any = true;
-                    break;
-                }
-            }
-        }
-        return any;
     }
 
     // Exchanges two neighbouring stretches, directions kept (the 3-opt move that needs no
