@@ -8,7 +8,7 @@
 namespace salesman::detail {
 namespace {
 
-// Nearest towns looked at from the loose end of a chain.
+// Candidate towns looked at from the loose end of a chain.
 constexpr int kNeighbours = 8;
 // Longest chain of 2-opt moves.
 constexpr int kDepth = 10;

@@ -9,11 +9,12 @@
 namespace salesman::detail {
 
 // Lin–Kernighan moves on a symmetric table: from a town t1 and one of its tour neighbours t2, a
-// chain of 2-opt moves, each adding a road from the chain's loose end to one of its nearest
-// towns and taking out the road that keeps the tour whole, as long as the roads taken out
-// outweigh the roads put in; the best point of the chain is kept. Towns whose roads did not
-// change are not looked at again. The tour is an array of towns with their positions, so that
-// a town's neighbours along it are found at once; a 2-opt move turns the shorter side.
+// chain of 2-opt moves, each adding a road from the chain's loose end to one of its candidate
+// towns (the nearest by spanning-tree nearness) and taking out the road that keeps the tour whole,
+// as long as the roads taken out outweigh the roads put in; the best point of the chain is kept.
+// Towns whose roads did not change are not looked at again. The tour is an array of towns with
+// their positions, so that a town's neighbours along it are found at once; a 2-opt move turns the
+// shorter side.
 //
 // Then kicks: a double bridge of three short stretches from a random town, the chains run again
 // from the towns at its ends, the result kept when it is shorter. Deterministic: the same table and
@@ -21,7 +22,7 @@ namespace salesman::detail {
 // tour may use missing roads when the table is sparse.
 class LinKernighan {
 public:
-    // The nearest towns of every town; a stop on the way leaves the search unready (Improve
+    // The candidate towns of every town; a stop on the way leaves the search unready (Improve
     // then leaves the tour as it is).
     LinKernighan(const Costs& costs, SearchContext& context);
 
@@ -69,7 +70,7 @@ private:
     const Costs& costs_;
     int n_;
     int k_ = 0;
-    std::vector<int> neighbours_;  // k_ nearest of every town, nearest first
+    std::vector<int> neighbours_;  // k_ candidates of every town, shortest road first
     std::vector<int> tour_;
     std::vector<int> pos_;
     std::vector<int> queue_;  // active towns, a ring
