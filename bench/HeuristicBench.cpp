@@ -7,9 +7,9 @@
 //
 // The kicks are those the exact search gives the table (SearchPolicy::Kicks) unless --kicks
 // sets them, or --kicks-per-town as a multiple of the towns. Random tables have 1000 towns at
-// points of a square, lengths the rounded distances; their optimum is not known, so only the length
-// is printed. The data folder is TSPLIB_DIR or the one given at build time; instances without a
-// file are passed over.
+// points of a square, lengths the rounded distances; their optimum is not known, so the percent
+// is that above a 1-tree bound, which lies below it. The data folder is TSPLIB_DIR or the one given
+// at build time; instances without a file are passed over.
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +95,75 @@ LegMatrix PlaneTowns(int n, std::uint64_t seed) {
     return legs;
 }
 
+// A lower bound of every round trip of a full symmetric table: the best 1-tree bound (a spanning
+// tree of towns 1..n-1 and the two shortest roads of town 0) over a fixed series of town
+// penalties moved towards degree two. It lies somewhat below the optimum, so the percent above
+// it is an upper estimate of the percent above the optimum.
+double OneTreeBound(const detail::Costs& costs, double upper) {
+    const int n = costs.n;
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    std::vector<double> pi(at(n), 0.0);
+    std::vector<double> key(at(n));
+    std::vector<int> from(at(n));
+    std::vector<int> degree(at(n));
+    std::vector<char> in(at(n));
+    auto weight = [&](int a, int b) {
+        return static_cast<double>(costs.At(a, b)) + pi[at(a)] + pi[at(b)];
+    };
+    double best = -1e300;
+    const int rounds = 300;
+    for (int round = 0; round < rounds; ++round) {
+        std::fill(in.begin(), in.end(), 0);
+        std::fill(degree.begin(), degree.end(), 0);
+        double value = 0.0;
+        in[1] = 1;
+        for (int j = 2; j < n; ++j) {
+            key[at(j)] = weight(1, j);
+            from[at(j)] = 1;
+        }
+        for (int step = 2; step < n; ++step) {
+            int next = -1;
+            for (int j = 2; j < n; ++j) {
+                if (in[at(j)] == 0 && (next < 0 || key[at(j)] < key[at(next)])) next = j;
+            }
+            in[at(next)] = 1;
+            value += key[at(next)];
+            ++degree[at(next)];
+            ++degree[at(from[at(next)])];
+            for (int j = 2; j < n; ++j) {
+                if (in[at(j)] == 0 && weight(next, j) < key[at(j)]) {
+                    key[at(j)] = weight(next, j);
+                    from[at(j)] = next;
+                }
+            }
+        }
+        int first = -1;
+        int second = -1;
+        for (int j = 1; j < n; ++j) {
+            if (first < 0 || weight(0, j) < weight(0, first)) {
+                second = first;
+                first = j;
+            } else if (second < 0 || weight(0, j) < weight(0, second)) {
+                second = j;
+            }
+        }
+        value += weight(0, first) + weight(0, second);
+        degree[0] = 2;
+        ++degree[at(first)];
+        ++degree[at(second)];
+        double norm = 0.0;
+        for (int j = 0; j < n; ++j) {
+            value -= 2.0 * pi[at(j)];
+            norm += (degree[at(j)] - 2.0) * (degree[at(j)] - 2.0);
+        }
+        best = std::max(best, value);
+        if (norm == 0.0) break;
+        const double step = (upper - value) / norm * (1.0 - static_cast<double>(round) / rounds);
+        for (int j = 0; j < n; ++j) pi[at(j)] += step * (degree[at(j)] - 2.0);
+    }
+    return best;
+}
+
 struct Outcome {
     long long length = 0;
     double seconds = 0.0;
@@ -176,11 +245,18 @@ int main(int argc, char** argv) {
         std::printf("mean above%% %.2f over %d instances, %.2f s in all\n", sumPercent / counted,
                     counted, sumSeconds);
     }
+    if (names.empty() && randomTables > 0) {
+        std::printf("random tables: bound is a 1-tree bound, below the unknown optimum\n");
+        std::printf("%-12s %5s %10s %10s %7s %8s\n", "name", "n", "bound", "length", "above%",
+                    "seconds");
+    }
     for (int seed = 1; names.empty() && seed <= randomTables; ++seed) {
-        const Outcome o =
-            Run(PlaneTowns(1000, static_cast<std::uint64_t>(seed)), kicks, kicksPerTown);
-        std::printf("%-12s %5d %10s %10lld %7s %8.3f\n", ("plane-" + std::to_string(seed)).c_str(),
-                    1000, "-", o.length, "-", o.seconds);
+        const LegMatrix legs = PlaneTowns(1000, static_cast<std::uint64_t>(seed));
+        const Outcome o = Run(legs, kicks, kicksPerTown);
+        const double bound = OneTreeBound(detail::MakeCosts(legs), static_cast<double>(o.length));
+        std::printf("%-12s %5d %10.0f %10lld %7.2f %8.3f\n",
+                    ("plane-" + std::to_string(seed)).c_str(), 1000, bound, o.length,
+                    100.0 * (static_cast<double>(o.length) - bound) / bound, o.seconds);
         std::fflush(stdout);
     }
     return 0;
