@@ -35,6 +35,7 @@ LinKernighan::LinKernighan(const Costs& costs, SearchContext& context)
     : costs_(costs), n_(costs.n) {
     k_ = std::min(kNeighbours, n_ - 1);
     neighbours_.resize(Idx(n_) * Idx(k_));
+    neighbourCosts_.resize(Idx(n_) * Idx(k_));
     // The towns of a minimum spanning tree, in the order they joined it, and their parents.
     std::vector<int> order;
     std::vector<int> parent(Idx(n_), 0);
@@ -93,8 +94,11 @@ LinKernighan::LinKernighan(const Costs& costs, SearchContext& context)
         // The chains look at them shortest first, and stop at the first too long.
         std::sort(towns.begin(), towns.begin() + k_,
                   [&](int a, int b) { return C(i, a) < C(i, b) || (C(i, a) == C(i, b) && a < b); });
-        std::copy(towns.begin(), towns.begin() + k_,
-                  neighbours_.begin() + static_cast<std::ptrdiff_t>(i) * k_);
+        for (int k = 0; k < k_; ++k) {
+            const int j = towns[Idx(k)];
+            neighbours_[Idx(i) * Idx(k_) + Idx(k)] = j;
+            neighbourCosts_[Idx(i) * Idx(k_) + Idx(k)] = C(i, j);
+        }
     }
     pos_.resize(Idx(n_));
     active_.assign(Idx(n_), 0);
@@ -210,38 +214,45 @@ void LinKernighan::Chain(int t1, int t2, std::int64_t gain, int depth) {
     Candidate best[5];
     int count = 0;
     const int* nearest = &neighbours_[Idx(t2) * Idx(k_)];
+    const std::int64_t* nearestCost = &neighbourCosts_[Idx(t2) * Idx(k_)];
     for (int k = 0; k < k_; ++k) {
         const int t3 = nearest[k];
-        const std::int64_t g1 = gain - C(t2, t3);
-        if (g1 <= 0) break;  // the nearest come first: no later one can do better
+        const std::int64_t g1 = gain - nearestCost[k];
+        if (g1 <= 0) break;  // the shortest roads come first: no later one can do better
         ++work_;
         if (t3 == t1) continue;
         // The road out at t3 that keeps one tour: on the side of t3 facing t2's old road.
         const int t4 = forward ? Prev(t3) : Next(t3);
-        if (t4 == t2 || Removed(t2, t3) || Added(t3, t4)) continue;
-        const Candidate c{g1 + C(t3, t4), t3, t4};
+        if (t4 == t2) continue;
+        const std::int64_t g2 = g1 + C(t3, t4);
+        if (count == breadth && g2 <= best[breadth - 1].gain) continue;  // not among the best
+        if (Removed(t2, t3) || Added(t3, t4)) continue;
         // Keep the best few, in descending gain; equal gains in the order met.
-        int at = count < breadth ? count++ : breadth;
-        if (at == breadth && c.gain <= best[breadth - 1].gain) continue;
-        if (at == breadth) at = breadth - 1;
-        while (at > 0 && best[at - 1].gain < c.gain) {
+        int at = count < breadth ? count++ : breadth - 1;
+        while (at > 0 && best[at - 1].gain < g2) {
             best[at] = best[at - 1];
             --at;
         }
-        best[at] = c;
+        best[at] = Candidate{g2, t3, t4};
     }
+    const bool last = depth + 1 >= kDepth;
     for (int i = 0; i < count; ++i) {
         const Candidate c = best[i];
+        const std::int64_t closed = c.gain - C(c.t4, t1);
+        // At the last level a move that closes no better is never needed: leave it unmade.
+        if (last && closed <= bestGain_) {
+            if (bestGain_ > 0) return;
+            continue;
+        }
         Move(t1, t2, c.t4, c.t3);
         steps_.push_back(Step{t1, t2, c.t4, c.t3});
         added_.push_back(Road{t2, c.t3});
         removed_.push_back(Road{c.t3, c.t4});
-        const std::int64_t closed = c.gain - C(c.t4, t1);
         if (closed > bestGain_) {
             bestGain_ = closed;
             bestSteps_ = steps_.size();
         }
-        if (depth + 1 < kDepth) Chain(t1, c.t4, c.gain, depth + 1);
+        if (!last) Chain(t1, c.t4, c.gain, depth + 1);
         if (bestGain_ > 0) return;
         Move(t1, c.t4, t2, c.t3);
         steps_.pop_back();

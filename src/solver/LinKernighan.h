@@ -70,7 +70,8 @@ private:
     const Costs& costs_;
     int n_;
     int k_ = 0;
-    std::vector<int> neighbours_;  // k_ candidates of every town, shortest road first
+    std::vector<int> neighbours_;               // k_ candidates of every town, shortest road first
+    std::vector<std::int64_t> neighbourCosts_;  // their roads, read in order rather than at random
     std::vector<int> tour_;
     std::vector<int> pos_;
     std::vector<int> queue_;  // active towns, a ring
