@@ -5,11 +5,14 @@
 #include <numeric>
 #include <random>
 
+#include "LinKernighan.h"
+
 namespace salesman::detail {
 namespace {
 
 constexpr int kNeighbours = 10;
 
+// The local search of asymmetric tables, whose moves keep every stretch in its direction.
 class LocalSearch {
 public:
     // The nearest towns of every town; a stop on the way leaves the search unready.
@@ -47,7 +50,6 @@ public:
         while (improved) {
             improved = false;
             if (context.Poll(static_cast<std::uint64_t>(n_) * kNeighbours * kNeighbours)) break;
-            if (costs_.symmetric && TwoOpt()) improved = true;
             if (OrOpt()) improved = true;
             if (!improved && SegmentSwap()) improved = true;
         }
@@ -59,35 +61,6 @@ private:
     std::int64_t C(int a, int b) const { return costs_.At(a, b); }
     void Positions() {
         for (int p = 0; p < n_; ++p) pos_[Idx(tour_[Idx(p)])] = p;
-    }
-
-    bool TwoOpt() {
-        bool any = false;
-        for (int i = 0; i < n_; ++i) {
-            const int a = At(i);
-            const int b = At(i + 1);
-            for (const int c : outNbr_[Idx(a)]) {
-                if (C(a, c) >= C(a, b)) break;
-                const int j = pos_[Idx(c)];
-                const int d = At(j + 1);
-                if (c == b || d == a) continue;
-                const std::int64_t delta = C(a, c) + C(b, d) - C(a, b) - C(c, d);
-                if (delta < 0) {
-                    // Reverse the stretch b..c (positions i+1..j, cyclically).
-                    int from = i + 1;
-                    int to = j < from ? j + n_ : j;
-                    while (from < to) {
-                        std::swap(tour_[Idx(from % n_)], tour_[Idx(to % n_)]);
-                        ++from;
-                        --to;
-                    }
-                    Positions();
-                    any = true;
-                    break;
-                }
-            }
-        }
-        return any;
     }
 
     // Exchanges two neighbouring stretches, directions kept (the 3-opt move that needs no
@@ -157,6 +130,7 @@ private:
                 for (const int b : outNbr_[Idx(e)]) consider(At(pos_[Idx(b)] - 1));
                 if (bestA < 0) continue;
                 std::vector<int> moved;
+                moved.reserve(Idx(len));
                 std::vector<int> next;
                 next.reserve(Idx(n_));
                 for (int k = 0; k < len; ++k) moved.push_back(At(i + k));
@@ -201,6 +175,17 @@ std::vector<int> NearestNeighbour(const Costs& costs) {
     return tour;
 }
 
+// The round trip as a result, turned to start at town 0.
+TourResult Closed(const Costs& costs, std::vector<int> tour) {
+    const auto zero = std::find(tour.begin(), tour.end(), 0);
+    std::rotate(tour.begin(), zero, tour.end());
+    TourResult result;
+    result.total = TourCost(costs, tour);
+    result.found = result.total < kInf;
+    result.tour = std::move(tour);
+    return result;
+}
+
 }  // namespace
 
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) {
@@ -210,8 +195,13 @@ TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) 
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
                        std::vector<int> start) {
     const int n = costs.n;
-    LocalSearch search(costs, context);
     std::vector<int> best = std::move(start);
+    if (costs.symmetric) {
+        LinKernighan search(costs, context);
+        search.Kick(best, context, kicks);
+        return Closed(costs, std::move(best));
+    }
+    LocalSearch search(costs, context);
     search.Improve(best, context);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
@@ -234,13 +224,7 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
             }
         }
     }
-    const auto zero = std::find(best.begin(), best.end(), 0);
-    std::rotate(best.begin(), zero, best.end());
-    TourResult result;
-    result.found = bestCost < kInf;
-    result.total = bestCost;
-    result.tour = best;
-    return result;
+    return Closed(costs, std::move(best));
 }
 
 }  // namespace salesman::detail

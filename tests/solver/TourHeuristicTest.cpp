@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FastSearch.h"
+#include "HeldKarp.h"
+#include "SearchCore.h"
+#include "SearchPolicy.h"
+#include "TourHeuristic.h"
+
+namespace salesman::detail {
+namespace {
+
+// A symmetric working table from a length rule, missing roads as kInf.
+template <typename Length>
+Costs SymmetricCosts(int n, Length length) {
+    Costs costs;
+    costs.n = n;
+    costs.symmetric = true;
+    costs.c.assign(Idx(n) * Idx(n), kInf);
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            const std::int64_t c = length(a, b);
+            costs.c[Idx(a) * Idx(n) + Idx(b)] = c;
+            costs.c[Idx(b) * Idx(n) + Idx(a)] = c;
+        }
+    }
+    return costs;
+}
+
+// Towns at random points of a square, lengths their rounded distances.
+Costs Plane(int n, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> coordinate(0.0, 100000.0);
+    std::vector<double> x(Idx(n));
+    std::vector<double> y(Idx(n));
+    for (int k = 0; k < n; ++k) {
+        x[Idx(k)] = coordinate(random);
+        y[Idx(k)] = coordinate(random);
+    }
+    return SymmetricCosts(n, [&](int a, int b) {
+        return static_cast<std::int64_t>(
+            std::lround(std::hypot(x[Idx(a)] - x[Idx(b)], y[Idx(a)] - y[Idx(b)])));
+    });
+}
+
+// Towns on a side by side grid, 100 apart: with an even side the shortest round trip goes
+// from each town to a next one 100 away, side * side * 100 in all. Ties everywhere.
+Costs Grid(int side) {
+    return SymmetricCosts(side * side, [&](int a, int b) {
+        const int columns = a % side - b % side;
+        const int rows = a / side - b / side;
+        return static_cast<std::int64_t>(std::lround(100.0 * std::hypot(columns, rows)));
+    });
+}
+
+// Empty when the result is a round trip of the table from town 0 with its true total.
+std::string Invalid(const Costs& costs, const TourResult& result) {
+    const int n = costs.n;
+    if (result.tour.size() != Idx(n)) return "wrong number of towns";
+    if (result.tour[0] != 0) return "does not start at town 0";
+    std::vector<char> seen(Idx(n), 0);
+    for (const int t : result.tour) {
+        if (t < 0 || t >= n || seen[Idx(t)] != 0) return "town repeated or out of range";
+        seen[Idx(t)] = 1;
+    }
+    const std::int64_t total = TourCost(costs, result.tour);
+    if (total != result.total) return "total " + std::to_string(result.total) + " is not its sum";
+    if (result.found != (total < kInf)) return "found does not match the roads used";
+    return {};
+}
+
+TourResult Heuristic(const Costs& costs, int kicks) {
+    SearchControl control;
+    SearchContext context(control);
+    return HeuristicTour(costs, context, kicks);
+}
+
+TourResult Optimum(const Costs& costs) {
+    SearchControl control;
+    SearchContext context(control);
+    return HeldKarpSearch(costs, context);
+}
+
+// Small tables in the plane, where the moves and kicks the search gives them must find the
+// shortest total, as the exact subsets method does.
+TEST(TourHeuristicTest, SmallPlaneTablesReachTheirOptimum) {
+    for (const int n : {5, 8, 12, 16}) {
+        for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+            const Costs costs = Plane(n, seed * 100 + static_cast<std::uint64_t>(n));
+            const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n));
+            ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n << " seed " << seed;
+            EXPECT_EQ(tour.total, Optimum(costs).total) << "n=" << n << " seed " << seed;
+        }
+    }
+}
+
+// A grid is full of ties and of round trips a little longer than the shortest; the chains and
+// the kicks near a town must still find an optimal one.
+TEST(TourHeuristicTest, GridsReachTheirKnownOptimum) {
+    for (const int side : {6, 10, 16}) {
+        const Costs costs = Grid(side);
+        const TourResult tour = Heuristic(costs, 10 * side * side);
+        ASSERT_EQ(Invalid(costs, tour), "") << "side " << side;
+        EXPECT_EQ(tour.total, std::int64_t{100} * side * side) << "side " << side;
+    }
+}
+
+// A lower bound of every round trip of a symmetric table: the best 1-tree bound (a spanning
+// tree of towns 1..n-1 and the two shortest roads of town 0) over a fixed series of town
+// penalties moved towards degree two. Dense tables only.
+double OneTreeBound(const Costs& costs, double upper) {
+    const int n = costs.n;
+    std::vector<double> pi(Idx(n), 0.0);
+    std::vector<double> key(Idx(n));
+    std::vector<int> from(Idx(n));
+    std::vector<int> degree(Idx(n));
+    std::vector<char> in(Idx(n));
+    auto weight = [&](int a, int b) {
+        return static_cast<double>(costs.At(a, b)) + pi[Idx(a)] + pi[Idx(b)];
+    };
+    double best = -1e300;
+    const int rounds = 200;
+    for (int round = 0; round < rounds; ++round) {
+        std::fill(in.begin(), in.end(), 0);
+        std::fill(degree.begin(), degree.end(), 0);
+        double value = 0.0;
+        in[1] = 1;
+        for (int j = 2; j < n; ++j) {
+            key[Idx(j)] = weight(1, j);
+            from[Idx(j)] = 1;
+        }
+        for (int step = 2; step < n; ++step) {
+            int next = -1;
+            for (int j = 2; j < n; ++j) {
+                if (in[Idx(j)] == 0 && (next < 0 || key[Idx(j)] < key[Idx(next)])) next = j;
+            }
+            in[Idx(next)] = 1;
+            value += key[Idx(next)];
+            ++degree[Idx(next)];
+            ++degree[Idx(from[Idx(next)])];
+            for (int j = 2; j < n; ++j) {
+                if (in[Idx(j)] == 0 && weight(next, j) < key[Idx(j)]) {
+                    key[Idx(j)] = weight(next, j);
+                    from[Idx(j)] = next;
+                }
+            }
+        }
+        std::vector<int> byWeight(Idx(n) - 1);
+        std::iota(byWeight.begin(), byWeight.end(), 1);
+        std::partial_sort(byWeight.begin(), byWeight.begin() + 2, byWeight.end(),
+                          [&](int a, int b) { return weight(0, a) < weight(0, b); });
+        value += weight(0, byWeight[0]) + weight(0, byWeight[1]);
+        degree[0] = 2;
+        ++degree[Idx(byWeight[0])];
+        ++degree[Idx(byWeight[1])];
+        double norm = 0.0;
+        for (int j = 0; j < n; ++j) {
+            value -= 2.0 * pi[Idx(j)];
+            norm += (degree[Idx(j)] - 2.0) * (degree[Idx(j)] - 2.0);
+        }
+        best = std::max(best, value);
+        if (norm == 0.0) break;
+        const double step = (upper - value) / norm * (1.0 - static_cast<double>(round) / rounds);
+        for (int j = 0; j < n; ++j) pi[Idx(j)] += step * (degree[Idx(j)] - 2.0);
+    }
+    return best;
+}
+
+// The chains alone, without kicks, bring a round trip in the plane to within a few percent of
+// the lower bound (which itself lies below the optimum); moves of short stretches alone stay
+// about five percent above it.
+TEST(TourHeuristicTest, TheChainsAloneComeCloseToTheBoundInThePlane) {
+    for (const std::uint64_t seed : {1ULL}) {
+        const Costs costs = Plane(1000, seed);
+        const TourResult tour = Heuristic(costs, 0);
+        ASSERT_EQ(Invalid(costs, tour), "");
+        const double total = static_cast<double>(tour.total);
+        const double bound = OneTreeBound(costs, total);
+        EXPECT_LE(total, 1.04 * bound)
+            << "seed " << seed << ": " << 100.0 * (total / bound - 1.0) << " % above the bound";
+    }
+}
+
+// Random symmetric tables with missing roads, negative, zero, equal and extreme lengths: the
+// round trip is always a permutation with its true total, never longer than the start, and
+// the same on every run.
+TEST(TourHeuristicTest, RandomTablesGiveValidRoundTripsNoLongerThanTheStart) {
+    struct Kind {
+        const char* what;
+        std::int64_t low;
+        std::int64_t high;
+        int missingPercent;
+    };
+    const Kind kinds[] = {
+        {"negative and positive", -1000, 1000, 0},
+        {"sparse", 0, 100, 70},
+        {"very sparse", -5, 5, 90},
+        {"ties", 0, 2, 10},
+        {"extreme", -2147483647, 2147483647, 20},
+    };
+    std::mt19937_64 random(7);
+    for (const Kind& kind : kinds) {
+        for (const int n : {3, 4, 7, 9, 30, 120}) {
+            std::uniform_int_distribution<std::int64_t> length(kind.low, kind.high);
+            std::uniform_int_distribution<int> percent(0, 99);
+            const Costs costs = SymmetricCosts(n, [&](int, int) {
+                return percent(random) < kind.missingPercent ? kInf : length(random);
+            });
+            std::vector<int> start(Idx(n));
+            std::iota(start.begin(), start.end(), 0);
+            std::shuffle(start.begin() + 1, start.end(), random);
+            const std::int64_t startTotal = TourCost(costs, start);
+            SearchControl control;
+            SearchContext context(control);
+            const TourResult improved = ImproveTour(costs, context, 50, start);
+            const std::string what = std::string(kind.what) + " n=" + std::to_string(n);
+            ASSERT_EQ(Invalid(costs, improved), "") << what;
+            EXPECT_LE(improved.total, startTotal) << what;
+            const TourResult first = Heuristic(costs, 50);
+            const TourResult again = Heuristic(costs, 50);
+            ASSERT_EQ(Invalid(costs, first), "") << what;
+            EXPECT_EQ(first.tour, again.tour) << what;
+        }
+    }
+}
+
+// A stop, before the start or during the moves or the kicks, ends the local search soon with a
+// valid round trip, the best found so far: never longer than the start.
+TEST(TourHeuristicTest, AStopEndsTheSearchWithAValidRoundTrip) {
+    const Costs costs = Plane(1000, 3);
+    TourResult atOnce;
+    {
+        std::atomic<bool> stop{true};
+        SearchControl control;
+        control.stop = &stop;
+        SearchContext context(control);
+        atOnce = HeuristicTour(costs, context, 1000000000);
+        EXPECT_EQ(Invalid(costs, atOnce), "") << "stopped before the start";
+    }
+    std::atomic<bool> stop{false};
+    TourResult tour;
+    std::thread search([&] {
+        SearchControl control;
+        control.stop = &stop;
+        SearchContext context(control);
+        tour = HeuristicTour(costs, context, 1000000000);  // never ends on its own
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop = true;
+    search.join();  // a search that missed the stop hangs here
+    EXPECT_EQ(Invalid(costs, tour), "") << "stopped during the moves or the kicks";
+    EXPECT_LE(tour.total, atOnce.total);
+}
+
+}  // namespace
+}  // namespace salesman::detail
