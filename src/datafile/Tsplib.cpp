@@ -95,7 +95,8 @@ public:
             if (key == "NAME") {
                 name_ = value;
             } else if (key == "TYPE") {
-                type_ = Upper(value);
+                // Published files may follow the type with a remark: "TSP (M.~Hofmeister)".
+                type_ = Upper(value.substr(0, value.find_first_of(" \t")));
             } else if (key == "DIMENSION") {
                 dimension_ = ParseDimension(value);
             } else if (key == "EDGE_WEIGHT_TYPE") {

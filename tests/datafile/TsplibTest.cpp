@@ -107,6 +107,19 @@ TEST(TsplibTest, FullMatrixKeepsDirectionsAndNamesTheTowns) {
     EXPECT_EQ(instance.legs.At(3, 3), 0);
 }
 
+// A remark after the type, as one published instance has, leaves the type as it is.
+TEST(TsplibTest, TypeMayCarryARemark) {
+    const TsplibInstance instance = Parse(
+        "NAME: s3\nTYPE: TSP (M.~Hofmeister)\nDIMENSION: 3\nEDGE_WEIGHT_TYPE: EXPLICIT\n"
+        "EDGE_WEIGHT_FORMAT: UPPER_ROW\nEDGE_WEIGHT_SECTION\n1 2\n3\nEOF\n");
+    EXPECT_TRUE(instance.symmetric);
+    EXPECT_EQ(instance.legs.At(1, 3), 2);
+    EXPECT_THROW((void)Parse("NAME: s3\nTYPE: TSPX (remark)\nDIMENSION: 3\n"
+                             "EDGE_WEIGHT_TYPE: EXPLICIT\nEDGE_WEIGHT_FORMAT: UPPER_ROW\n"
+                             "EDGE_WEIGHT_SECTION\n1 2\n3\nEOF\n"),
+                 TsplibError);
+}
+
 TEST(TsplibTest, DistanceRulesRoundAsTsplibDoes) {
     struct Case {
         TsplibMetric metric;
