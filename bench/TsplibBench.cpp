@@ -3,14 +3,14 @@
 // branch-and-cut solver's (peer-times.csv, measured on this kind of machine) and search nodes;
 // at the end the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
-//   TsplibBench [--limit SECONDS] [--method auto|bb|twins] [--route] [NAME ...]
+//   TsplibBench [--limit SECONDS] [--method auto|bb|twins|bc] [--route] [NAME ...]
 //
 // Without names every instance of optima.csv with a file is solved, smallest first. The data
 // folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
 // subset dynamic programming, an independent method, up to 20 towns; above that only the
 // direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
 // forces one branch and bound (bb: assignment or 1-tree bound; twins: 1-tree bound on twin
-// towns) and --route prints every round trip, so that the answers of two methods can be compared.
+// towns; bc: branch and cut on a linear programme) and --route prints every round trip, so that the answers of two methods can be compared.
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
             const std::string name = argv[++k];
             method = name == "bb"      ? salesman::SearchMethod::kBranchAndBound
                      : name == "twins" ? salesman::SearchMethod::kTwinTowns
+                     : name == "bc"    ? salesman::SearchMethod::kBranchAndCut
                                        : salesman::SearchMethod::kAuto;
         } else if (arg == "--route") {
             route = true;

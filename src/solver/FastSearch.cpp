@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "AssignmentSearch.h"
+#include "BranchAndCut.h"
 #include "ExhaustiveSearch.h"
 #include "HeldKarp.h"
 #include "InOrderWalk.h"
@@ -222,6 +223,8 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
             return MakeOneTreeSearch(costs, context, /*combs=*/true);
         case Bounding::kAssignment:
             return MakeAssignmentSearch(costs, context);
+        case Bounding::kLinearProgramme:
+            return MakeBranchAndCutSearch(costs, context);
         case Bounding::kTwinTowns:
             break;
     }

@@ -19,6 +19,7 @@ int SearchPolicy::Kicks(int n) {
 
 Bounding SearchPolicy::FirstBounding(bool symmetric, SearchMethod method) {
     if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
+    if (method == SearchMethod::kBranchAndCut && symmetric) return Bounding::kLinearProgramme;
     return symmetric ? Bounding::kOneTree : Bounding::kAssignment;
 }
 

@@ -11,6 +11,7 @@ enum class Bounding {
     kOneTree,     // 1-tree with town penalties and combs: symmetric tables only
     kAssignment,  // assignment with subtour branching: any table
     kTwinTowns,   // 1-tree on the symmetric table with a twin for every town: any table
+    kLinearProgramme,  // linear programme with subtour cuts: symmetric tables only
 };
 
 // How the twin towns share the time with the assignment search on an asymmetric table.

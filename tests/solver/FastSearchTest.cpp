@@ -37,7 +37,8 @@ std::string Describe(const RoundTrip& trip) {
 }
 
 const SearchMethod kMethods[] = {SearchMethod::kAuto, SearchMethod::kHeldKarp,
-                                 SearchMethod::kBranchAndBound, SearchMethod::kTwinTowns};
+                                 SearchMethod::kBranchAndBound, SearchMethod::kTwinTowns,
+                                 SearchMethod::kBranchAndCut};
 
 void ExpectSameAsReference(const LegMatrix& legs, const std::string& what) {
     const RoundTrip expected = ExhaustiveSearch(legs);

@@ -1,0 +1,133 @@
+#include "SubtourCuts.h"
+
+#include <algorithm>
+#include <set>
+
+namespace salesman::detail {
+namespace {
+
+constexpr double kSupportTolerance = 1e-9;
+
+// The support graph as arcs in pairs: arc k and arc k ^ 1 are the two directions of one road,
+// each with the road's value as capacity.
+struct Network {
+    std::vector<int> head;  // town the arc enters
+    std::vector<double> capacity;
+    std::vector<std::vector<int>> out;  // arcs leaving each town
+};
+
+Network MakeNetwork(int n, const std::vector<SupportRoad>& roads) {
+    Network net;
+    net.out.resize(static_cast<std::size_t>(n));
+    for (const SupportRoad& road : roads) {
+        if (road.x <= kSupportTolerance) continue;
+        net.out[static_cast<std::size_t>(road.a)].push_back(static_cast<int>(net.head.size()));
+        net.head.push_back(road.b);
+        net.capacity.push_back(road.x);
+        net.out[static_cast<std::size_t>(road.b)].push_back(static_cast<int>(net.head.size()));
+        net.head.push_back(road.a);
+        net.capacity.push_back(road.x);
+    }
+    return net;
+}
+
+// Component number of every town.
+std::vector<int> Components(int n, const Network& net, int& count) {
+    std::vector<int> component(static_cast<std::size_t>(n), -1);
+    count = 0;
+    std::vector<int> stack;
+    for (int s = 0; s < n; ++s) {
+        if (component[static_cast<std::size_t>(s)] >= 0) continue;
+        component[static_cast<std::size_t>(s)] = count;
+        stack.push_back(s);
+        while (!stack.empty()) {
+            const int t = stack.back();
+            stack.pop_back();
+            for (const int arc : net.out[static_cast<std::size_t>(t)]) {
+                const int u = net.head[static_cast<std::size_t>(arc)];
+                if (component[static_cast<std::size_t>(u)] >= 0) continue;
+                component[static_cast<std::size_t>(u)] = count;
+                stack.push_back(u);
+            }
+        }
+        ++count;
+    }
+    return component;
+}
+
+}  // namespace
+
+std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<SupportRoad>& roads,
+                                                double tolerance, std::size_t most,
+                                                const std::function<bool(std::uint64_t)>& poll) {
+    std::vector<std::vector<char>> sets;
+    if (n < 3) return sets;
+    const Network net = MakeNetwork(n, roads);
+    int count = 0;
+    const std::vector<int> component = Components(n, net, count);
+    if (count > 1) {
+        for (int c = 0; c < count && sets.size() < most; ++c) {
+            if (c == component[0]) continue;
+            std::vector<char> set(static_cast<std::size_t>(n), 0);
+            for (int t = 0; t < n; ++t) set[static_cast<std::size_t>(t)] = component[static_cast<std::size_t>(t)] == c ? 1 : 0;
+            sets.push_back(std::move(set));
+        }
+        return sets;
+    }
+    // Connected: the least cut separating town 0 from some town t is the least cut of all, so
+    // a maximum flow from 0 to every t finds every violated set, up to equal ones.
+    const double target = 2.0 - tolerance;
+    std::set<std::vector<char>> seen;
+    std::vector<double> residual;
+    std::vector<int> parentArc(static_cast<std::size_t>(n));
+    std::vector<int> queue;
+    queue.reserve(static_cast<std::size_t>(n));
+    const auto arcs = static_cast<std::uint64_t>(net.head.size());
+    for (int t = 1; t < n && sets.size() < most; ++t) {
+        residual = net.capacity;
+        double flow = 0.0;
+        while (true) {
+            if (poll(arcs + 1)) return sets;
+            std::fill(parentArc.begin(), parentArc.end(), -1);
+            queue.assign(1, 0);
+            parentArc[0] = -2;
+            for (std::size_t k = 0; k < queue.size() && parentArc[static_cast<std::size_t>(t)] == -1; ++k) {
+                const int u = queue[k];
+                for (const int arc : net.out[static_cast<std::size_t>(u)]) {
+                    const int v = net.head[static_cast<std::size_t>(arc)];
+                    if (parentArc[static_cast<std::size_t>(v)] != -1 ||
+                        residual[static_cast<std::size_t>(arc)] <= kSupportTolerance)
+                        continue;
+                    parentArc[static_cast<std::size_t>(v)] = arc;
+                    queue.push_back(v);
+                }
+            }
+            if (parentArc[static_cast<std::size_t>(t)] == -1) break;
+            double push = target - flow + 1.0;  // no need to find more than the target
+            for (int v = t; v != 0;) {
+                const int arc = parentArc[static_cast<std::size_t>(v)];
+                push = std::min(push, residual[static_cast<std::size_t>(arc)]);
+                v = net.head[static_cast<std::size_t>(arc ^ 1)];
+            }
+            for (int v = t; v != 0;) {
+                const int arc = parentArc[static_cast<std::size_t>(v)];
+                residual[static_cast<std::size_t>(arc)] -= push;
+                residual[static_cast<std::size_t>(arc ^ 1)] += push;
+                v = net.head[static_cast<std::size_t>(arc ^ 1)];
+            }
+            flow += push;
+            if (flow >= target) break;
+        }
+        if (flow >= target) continue;
+        // The towns that town 0 still reaches form one side of a least cut; the set is the
+        // other side, which holds t.
+        std::vector<char> set(static_cast<std::size_t>(n), 1);
+        for (int v = 0; v < n; ++v) {
+            if (parentArc[static_cast<std::size_t>(v)] != -1) set[static_cast<std::size_t>(v)] = 0;
+        }
+        if (seen.insert(set).second) sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+}  // namespace salesman::detail
