@@ -10,7 +10,8 @@
 // subset dynamic programming, an independent method, up to 20 towns; above that only the
 // direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
 // forces one branch and bound (bb: assignment or 1-tree bound; twins: 1-tree bound on twin
-// towns; bc: branch and cut on a linear programme) and --route prints every round trip, so that the answers of two methods can be compared.
+// towns; bc: branch and cut on a linear programme) and --route prints every round trip, so that the
+// answers of two methods can be compared.
 
 #include <algorithm>
 #include <chrono>

@@ -168,13 +168,13 @@ private:
         if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
         std::vector<int> rows{a, b};
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) rows.push_back(n_ + static_cast<int>(k));
+            if (cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)])
+                rows.push_back(n_ + static_cast<int>(k));
         }
         const std::vector<double> ones(rows.size(), 1.0);
-        const int j = lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0,
-                                     rows, ones);
-        for (std::size_t r = 2; r < rows.size(); ++r)
-            cuts_[Idx(rows[r] - n_)].columns.push_back(j);
+        const int j =
+            lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, ones);
+        for (std::size_t r = 2; r < rows.size(); ++r) cuts_[Idx(rows[r] - n_)].columns.push_back(j);
         columnOf_[Road(a, b)] = j;
         columnOf_[Road(b, a)] = j;
         colA_.push_back(a);
@@ -342,8 +342,7 @@ private:
             // Every road must be counted: a stop is seen by the caller.
             static_cast<void>(context_.Poll(Idx(n_)));
             for (int b = a + 1; b < n_; ++b) {
-                if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b))
-                    continue;
+                if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
                 long double mag = 0;
                 const long double rc = OutsideReducedCost(a, b, mag);
                 if (rc >= 0) continue;
@@ -448,7 +447,8 @@ private:
             Cut cut;
             cut.in = set;
             for (std::size_t j = 0; j < colA_.size(); ++j) {
-                if (set[Idx(colA_[j])] != set[Idx(colB_[j])]) cut.columns.push_back(static_cast<int>(j));
+                if (set[Idx(colA_[j])] != set[Idx(colB_[j])])
+                    cut.columns.push_back(static_cast<int>(j));
             }
             const std::vector<double> ones(cut.columns.size(), 1.0);
             lp_->AddRow(cut.columns, ones, 2.0, LinearProgramme::kUnbounded);
@@ -488,8 +488,8 @@ private:
         int town = first;
         while (town != 0 && static_cast<int>(tour.size()) <= n_) {
             tour.push_back(town);
-            const int after = next[Idx(town) * 2] == previous ? next[Idx(town) * 2 + 1]
-                                                                : next[Idx(town) * 2];
+            const int after =
+                next[Idx(town) * 2] == previous ? next[Idx(town) * 2 + 1] : next[Idx(town) * 2];
             previous = town;
             town = after;
         }
@@ -550,8 +550,7 @@ private:
             const double score = 0.5 - std::fabs(x_[j] - 0.5);
             if (score > bestScore + 1e-9 ||
                 (std::fabs(score - bestScore) <= 1e-9 && best >= 0 &&
-                 costs_.At(colA_[j], colB_[j]) >
-                     costs_.At(colA_[Idx(best)], colB_[Idx(best)]))) {
+                 costs_.At(colA_[j], colB_[j]) > costs_.At(colA_[Idx(best)], colB_[Idx(best)]))) {
                 best = static_cast<int>(j);
                 bestScore = score;
             }
@@ -631,7 +630,7 @@ private:
     std::vector<int> colB_;
     std::vector<double> lowerOf_;
     std::vector<double> upperOf_;
-    std::vector<int> columnOf_;   // by road a * n + b, both directions; -1 outside the core
+    std::vector<int> columnOf_;     // by road a * n + b, both directions; -1 outside the core
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
     int reach_ = 0;
     std::vector<Cut> cuts_;  // row n + k
@@ -685,8 +684,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BranchAndBound> MakeBranchAndCutSearch(const Costs& costs,
-                                                       SearchContext& context) {
+std::unique_ptr<BranchAndBound> MakeBranchAndCutSearch(const Costs& costs, SearchContext& context) {
     return std::make_unique<BranchAndCut>(costs, context);
 }
 

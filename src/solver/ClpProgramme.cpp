@@ -10,8 +10,7 @@ namespace {
 // Asks the callback at the end of every simplex iteration whether to go on.
 class InterruptHandler final : public ClpEventHandler {
 public:
-    explicit InterruptHandler(std::function<bool()> interrupt)
-        : interrupt_(std::move(interrupt)) {}
+    explicit InterruptHandler(std::function<bool()> interrupt) : interrupt_(std::move(interrupt)) {}
 
     int event(Event whichEvent) override {
         if (whichEvent == endOfIteration && interrupt_ && interrupt_()) return 0;

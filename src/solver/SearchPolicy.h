@@ -8,9 +8,9 @@ namespace salesman::detail {
 
 // The bound a branch and bound works with.
 enum class Bounding {
-    kOneTree,     // 1-tree with town penalties and combs: symmetric tables only
-    kAssignment,  // assignment with subtour branching: any table
-    kTwinTowns,   // 1-tree on the symmetric table with a twin for every town: any table
+    kOneTree,          // 1-tree with town penalties and combs: symmetric tables only
+    kAssignment,       // assignment with subtour branching: any table
+    kTwinTowns,        // 1-tree on the symmetric table with a twin for every town: any table
     kLinearProgramme,  // linear programme with subtour cuts: symmetric tables only
 };
 

@@ -55,27 +55,14 @@ std::vector<int> Components(int n, const Network& net, int& count) {
     return component;
 }
 
-}  // namespace
-
-std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<SupportRoad>& roads,
-                                                double tolerance, std::size_t most,
-                                                const std::function<bool(std::uint64_t)>& poll) {
+// Town sets (never holding town 0) whose cut falls short of the target: a maximum flow from
+// town 0 to every other town, stopped once it reaches the target.
+std::vector<std::vector<char>> MinimumCuts(int n, const Network& net, double tolerance,
+                                           std::size_t most,
+                                           const std::function<bool(std::uint64_t)>& poll) {
+    // The least cut separating town 0 from some town t is the least cut of all, so a maximum
+    // flow from 0 to every t finds every violated set, up to equal ones.
     std::vector<std::vector<char>> sets;
-    if (n < 3) return sets;
-    const Network net = MakeNetwork(n, roads);
-    int count = 0;
-    const std::vector<int> component = Components(n, net, count);
-    if (count > 1) {
-        for (int c = 0; c < count && sets.size() < most; ++c) {
-            if (c == component[0]) continue;
-            std::vector<char> set(static_cast<std::size_t>(n), 0);
-            for (int t = 0; t < n; ++t) set[static_cast<std::size_t>(t)] = component[static_cast<std::size_t>(t)] == c ? 1 : 0;
-            sets.push_back(std::move(set));
-        }
-        return sets;
-    }
-    // Connected: the least cut separating town 0 from some town t is the least cut of all, so
-    // a maximum flow from 0 to every t finds every violated set, up to equal ones.
     const double target = 2.0 - tolerance;
     std::set<std::vector<char>> seen;
     std::vector<double> residual;
@@ -91,7 +78,8 @@ std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<Support
             std::fill(parentArc.begin(), parentArc.end(), -1);
             queue.assign(1, 0);
             parentArc[0] = -2;
-            for (std::size_t k = 0; k < queue.size() && parentArc[static_cast<std::size_t>(t)] == -1; ++k) {
+            for (std::size_t k = 0;
+                 k < queue.size() && parentArc[static_cast<std::size_t>(t)] == -1; ++k) {
                 const int u = queue[k];
                 for (const int arc : net.out[static_cast<std::size_t>(u)]) {
                     const int v = net.head[static_cast<std::size_t>(arc)];
@@ -126,6 +114,72 @@ std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<Support
             if (parentArc[static_cast<std::size_t>(v)] != -1) set[static_cast<std::size_t>(v)] = 0;
         }
         if (seen.insert(set).second) sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+}  // namespace
+
+std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<SupportRoad>& roads,
+                                                double tolerance, std::size_t most,
+                                                const std::function<bool(std::uint64_t)>& poll) {
+    std::vector<std::vector<char>> sets;
+    if (n < 3) return sets;
+    const Network net = MakeNetwork(n, roads);
+    int count = 0;
+    const std::vector<int> component = Components(n, net, count);
+    if (count > 1) {
+        for (int c = 0; c < count && sets.size() < most; ++c) {
+            if (c == component[0]) continue;
+            std::vector<char> set(static_cast<std::size_t>(n), 0);
+            for (int t = 0; t < n; ++t)
+                set[static_cast<std::size_t>(t)] =
+                    component[static_cast<std::size_t>(t)] == c ? 1 : 0;
+            sets.push_back(std::move(set));
+        }
+        return sets;
+    }
+    // Connected. A road at 1 joins towns that some least cut never separates: with the degree
+    // equations, adding v to a set S that holds u but not v changes x(delta(S)) by
+    // 2 - 2 x(v : S) <= 0. So such roads shrink to one town first, which leaves few towns on a
+    // solution close to a round trip.
+    std::vector<int> root(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; ++v) root[static_cast<std::size_t>(v)] = v;
+    auto find = [&](int v) {
+        while (root[static_cast<std::size_t>(v)] != v) {
+            v = root[static_cast<std::size_t>(v)] =
+                root[static_cast<std::size_t>(root[static_cast<std::size_t>(v)])];
+        }
+        return v;
+    };
+    for (const SupportRoad& road : roads) {
+        if (road.x < 1.0 - kSupportTolerance) continue;
+        const int a = find(road.a);
+        const int b = find(road.b);
+        if (a != b) root[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+    }
+    std::vector<int> shrunkOf(static_cast<std::size_t>(n), -1);
+    int shrunk = 0;
+    for (int v = 0; v < n; ++v) {
+        const int r = find(v);
+        if (shrunkOf[static_cast<std::size_t>(r)] < 0)
+            shrunkOf[static_cast<std::size_t>(r)] = shrunk++;
+        shrunkOf[static_cast<std::size_t>(v)] = shrunkOf[static_cast<std::size_t>(r)];
+    }
+    std::vector<SupportRoad> between;
+    for (const SupportRoad& road : roads) {
+        const int a = shrunkOf[static_cast<std::size_t>(road.a)];
+        const int b = shrunkOf[static_cast<std::size_t>(road.b)];
+        if (a != b) between.push_back({a, b, road.x});
+    }
+    for (const std::vector<char>& inShrunk :
+         MinimumCuts(shrunk, MakeNetwork(shrunk, between), tolerance, most, poll)) {
+        std::vector<char> set(static_cast<std::size_t>(n), 0);
+        for (int v = 0; v < n; ++v) {
+            set[static_cast<std::size_t>(v)] =
+                inShrunk[static_cast<std::size_t>(shrunkOf[static_cast<std::size_t>(v)])];
+        }
+        sets.push_back(std::move(set));
     }
     return sets;
 }
