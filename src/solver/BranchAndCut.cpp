@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Combs.h"
 #include "LinearProgramme.h"
 #include "SubtourCuts.h"
 
@@ -150,10 +151,27 @@ public:
     }
 
 private:
+    // A subtour inequality x(delta(S)) >= 2, or a comb's sum of the roads it counts <= limit.
     struct Cut {
-        std::vector<char> in;      // the towns of the set
-        std::vector<int> columns;  // the roads that cross it
-        int slack = 0;             // rounds in a row it was slack
+        bool comb = false;
+        std::vector<char> in;                 // the set S, or the comb's handle
+        std::vector<std::vector<int>> teeth;  // each ascending
+        double rhs = 2.0;
+        std::vector<int> columns;  // the roads with a coefficient
+        std::vector<double> values;
+        int slack = 0;         // rounds in a row it was slack
+        std::vector<int> key;  // what tells it from every other cut
+
+        [[nodiscard]] double Coefficient(int a, int b) const {
+            if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
+            double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
+            for (const std::vector<int>& tooth : teeth) {
+                if (std::binary_search(tooth.begin(), tooth.end(), a) &&
+                    std::binary_search(tooth.begin(), tooth.end(), b))
+                    count += 1.0;
+            }
+            return count;
+        }
     };
     struct Change {
         int column;
@@ -167,14 +185,19 @@ private:
     int AddRoad(int a, int b) {
         if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
         std::vector<int> rows{a, b};
+        std::vector<double> values{1.0, 1.0};
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)])
-                rows.push_back(n_ + static_cast<int>(k));
+            const double value = cuts_[k].Coefficient(a, b);
+            if (value == 0.0) continue;
+            rows.push_back(n_ + static_cast<int>(k));
+            values.push_back(value);
         }
-        const std::vector<double> ones(rows.size(), 1.0);
         const int j =
-            lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, ones);
-        for (std::size_t r = 2; r < rows.size(); ++r) cuts_[Idx(rows[r] - n_)].columns.push_back(j);
+            lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, values);
+        for (std::size_t r = 2; r < rows.size(); ++r) {
+            cuts_[Idx(rows[r] - n_)].columns.push_back(j);
+            cuts_[Idx(rows[r] - n_)].values.push_back(values[r]);
+        }
         columnOf_[Road(a, b)] = j;
         columnOf_[Road(b, a)] = j;
         colA_.push_back(a);
@@ -302,10 +325,12 @@ private:
             raw += 2.0L * y[Idx(v)];
             magnitude += std::fabs(2.0L * y[Idx(v)]);
         }
+        // The duals of >= rows are taken at 0 or more, those of <= rows at 0 or less.
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            cutDual_[k] = std::max(0.0, y[Idx(n_) + k]);
-            raw += 2.0L * cutDual_[k];
-            magnitude += 2.0L * cutDual_[k];
+            const double dual = y[Idx(n_) + k];
+            cutDual_[k] = cuts_[k].comb ? std::min(0.0, dual) : std::max(0.0, dual);
+            raw += static_cast<long double>(cuts_[k].rhs) * cutDual_[k];
+            magnitude += std::fabs(static_cast<long double>(cuts_[k].rhs) * cutDual_[k]);
         }
         rc_.assign(m, 0.0L);
         magnitude_.assign(m, 0.0L);
@@ -320,11 +345,14 @@ private:
         town_.assign(Idx(n_), 0.0L);
         for (int v = 0; v < n_; ++v) town_[Idx(v)] = y[Idx(v)];
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (cutDual_[k] <= 0.0) continue;
-            for (const int j : cuts_[k].columns) {
-                rc_[Idx(j)] -= cutDual_[k];
-                magnitude_[Idx(j)] += cutDual_[k];
+            if (cutDual_[k] == 0.0) continue;
+            const Cut& cut = cuts_[k];
+            for (std::size_t e = 0; e < cut.columns.size(); ++e) {
+                const long double term = static_cast<long double>(cut.values[e]) * cutDual_[k];
+                rc_[Idx(cut.columns[e])] -= term;
+                magnitude_[Idx(cut.columns[e])] += std::fabs(term);
             }
+            if (cut.comb) continue;
             for (int v = 0; v < n_; ++v) {
                 if (cuts_[k].in[Idx(v)] != 0) town_[Idx(v)] += cutDual_[k];
             }
@@ -367,8 +395,9 @@ private:
         if (estimate >= 0) return estimate;
         long double rc = c - static_cast<long double>(lastDuals_[Idx(a)]) -
                          static_cast<long double>(lastDuals_[Idx(b)]);
+        // Combs are left out: their duals are 0 or less, so each would only add to rc.
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (cutDual_[k] > 0.0 && cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) {
+            if (!cuts_[k].comb && cutDual_[k] > 0.0 && cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) {
                 rc -= cutDual_[k];
                 magnitude += cutDual_[k];
             }
@@ -416,9 +445,12 @@ private:
     bool Separate() {
         std::vector<int> dropped;
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
+            const Cut& cut = cuts_[k];
             double activity = 0.0;
-            for (const int j : cuts_[k].columns) activity += x_[Idx(j)];
-            cuts_[k].slack = activity > 2.0 + 1e-3 ? cuts_[k].slack + 1 : 0;
+            for (std::size_t e = 0; e < cut.columns.size(); ++e)
+                activity += cut.values[e] * x_[Idx(cut.columns[e])];
+            const bool slack = cut.comb ? activity < cut.rhs - 1e-3 : activity > cut.rhs + 1e-3;
+            cuts_[k].slack = slack ? cuts_[k].slack + 1 : 0;
             if (cuts_[k].slack >= kSlackRounds) dropped.push_back(n_ + static_cast<int>(k));
         }
         if (!dropped.empty()) {
@@ -426,7 +458,7 @@ private:
             std::vector<Cut> kept;
             for (std::size_t k = 0; k < cuts_.size(); ++k) {
                 if (cuts_[k].slack >= kSlackRounds) {
-                    known_.erase(cuts_[k].in);
+                    known_.erase(cuts_[k].key);
                 } else {
                     kept.push_back(std::move(cuts_[k]));
                 }
@@ -442,20 +474,64 @@ private:
                              [this](std::uint64_t work) { return context_.Poll(work); });
         // Rows dropped call for a solve as much as rows added.
         bool added = !dropped.empty();
+        bool subtours = false;
         for (const std::vector<char>& set : sets) {
-            if (!known_.insert(set).second) continue;
             Cut cut;
             cut.in = set;
-            for (std::size_t j = 0; j < colA_.size(); ++j) {
-                if (set[Idx(colA_[j])] != set[Idx(colB_[j])])
-                    cut.columns.push_back(static_cast<int>(j));
+            cut.key.push_back(0);
+            for (int v = 0; v < n_; ++v) {
+                if (set[Idx(v)] != 0) cut.key.push_back(v);
             }
-            const std::vector<double> ones(cut.columns.size(), 1.0);
-            lp_->AddRow(cut.columns, ones, 2.0, LinearProgramme::kUnbounded);
-            cuts_.push_back(std::move(cut));
-            added = true;
+            if (AddCut(std::move(cut))) subtours = added = true;
+        }
+        // Combs only once the subtour inequalities hold: they are dearer to find.
+        if (subtours || context_.Poll(0)) return added;
+        std::vector<double> dense(Idx(n_) * Idx(n_), 0.0);
+        for (std::size_t j = 0; j < colA_.size(); ++j) {
+            dense[Road(colA_[j], colB_[j])] = x_[j];
+            dense[Road(colB_[j], colA_[j])] = x_[j];
+        }
+        std::vector<Comb> combs = FindBrokenBlossoms(dense, n_);
+        if (combs.empty()) combs = FindCombsByOddCuts(dense, n_);
+        for (const Comb& comb : combs) {
+            Cut cut;
+            cut.comb = true;
+            cut.in.assign(Idx(n_), 0);
+            for (const int v : comb.handle) cut.in[Idx(v)] = 1;
+            cut.teeth = comb.teeth;
+            cut.rhs = comb.limit;
+            cut.key.push_back(1);
+            cut.key.insert(cut.key.end(), comb.handle.begin(), comb.handle.end());
+            for (const std::vector<int>& tooth : comb.teeth) {
+                cut.key.push_back(-1);
+                cut.key.insert(cut.key.end(), tooth.begin(), tooth.end());
+            }
+            if (AddCut(std::move(cut))) added = true;
         }
         return added;
+    }
+
+    // Adds the cut as a row when it is new and the solution at hand violates it.
+    bool AddCut(Cut cut) {
+        double activity = 0.0;
+        for (std::size_t j = 0; j < colA_.size(); ++j) {
+            const double value = cut.Coefficient(colA_[j], colB_[j]);
+            if (value == 0.0) continue;
+            cut.columns.push_back(static_cast<int>(j));
+            cut.values.push_back(value);
+            activity += value * x_[j];
+        }
+        const bool violated =
+            cut.comb ? activity > cut.rhs + kCutTolerance : activity < cut.rhs - kCutTolerance;
+        if (!violated || known_.count(cut.key) != 0) return false;
+        known_.insert(cut.key);
+        if (cut.comb) {
+            lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);
+        } else {
+            lp_->AddRow(cut.columns, cut.values, cut.rhs, LinearProgramme::kUnbounded);
+        }
+        cuts_.push_back(std::move(cut));
+        return true;
     }
 
     // The round trip the programme's solution is, from town 0 towards the first fixed road's
@@ -634,7 +710,7 @@ private:
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
     int reach_ = 0;
     std::vector<Cut> cuts_;  // row n + k
-    std::set<std::vector<char>> known_;
+    std::set<std::vector<int>> known_;
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
     std::vector<std::pair<int, int>> fixed_;

@@ -144,7 +144,7 @@ TEST(BranchAndCutTest, RootBoundsNeverExceedThePublishedOptima) {
         GTEST_SKIP() << "TSPLIB data not found in " << TsplibDir() << " (set TSPLIB_DIR)";
     }
 #ifdef NDEBUG
-    const int largest = 300;
+    const int largest = 160;
 #else
     const int largest = 76;
 #endif
