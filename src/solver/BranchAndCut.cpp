@@ -83,11 +83,87 @@ public:
         }
         const Outcome outcome = Process(upper_, kRootRounds, true);
         if (outcome == Outcome::kEmpty) return false;
+        rootX_ = x_;
         if (outcome == Outcome::kOpen && upper_ < kInf) EliminateAtRoot();
         return true;
     }
 
     [[nodiscard]] bool Stopped() const { return stopped_; }
+
+    // A round trip after the root's solution: roads taken greedily by their value in it, the
+    // shorter of equals first, as long as each town keeps at most two and no cycle closes
+    // early; the paths left are then joined end to end, nearest first. The roads at 1 of the
+    // root are mostly those of the best round trips, which the local search then finds.
+    [[nodiscard]] std::vector<int> StartTour() const {
+        if (rootX_.size() != colA_.size() || n_ < 3) return {};
+        std::vector<std::size_t> order(rootX_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+            if (rootX_[p] != rootX_[q]) return rootX_[p] > rootX_[q];
+            return costs_.At(colA_[p], colB_[p]) < costs_.At(colA_[q], colB_[q]);
+        });
+        std::vector<int> degree(Idx(n_), 0);
+        std::vector<int> next(Idx(n_) * 2, -1);
+        std::vector<int> parent(Idx(n_));
+        std::iota(parent.begin(), parent.end(), 0);
+        auto find = [&](int v) {
+            while (parent[Idx(v)] != v) v = parent[Idx(v)] = parent[Idx(parent[Idx(v)])];
+            return v;
+        };
+        auto join = [&](int a, int b) {
+            next[Idx(a) * 2 + Idx(degree[Idx(a)]++)] = b;
+            next[Idx(b) * 2 + Idx(degree[Idx(b)]++)] = a;
+            parent[Idx(find(a))] = find(b);
+        };
+        int joined = 0;
+        for (const std::size_t j : order) {
+            if (rootX_[j] < 1e-6) break;
+            const int a = colA_[j];
+            const int b = colB_[j];
+            if (degree[Idx(a)] >= 2 || degree[Idx(b)] >= 2 || find(a) == find(b)) continue;
+            join(a, b);
+            ++joined;
+        }
+        // The ends of the paths (a lone town is both ends of its own), joined nearest first.
+        while (joined < n_ - 1) {
+            int from = -1;
+            for (int v = 0; v < n_ && from < 0; ++v) {
+                if (degree[Idx(v)] < 2) from = v;
+            }
+            int best = -1;
+            for (int v = 0; v < n_; ++v) {
+                if (degree[Idx(v)] >= 2 || find(v) == find(from) || !costs_.Road(from, v)) continue;
+                if (best < 0 || costs_.At(from, v) < costs_.At(from, best)) best = v;
+            }
+            if (best < 0) {
+                for (int v = 0; v < n_ && best < 0; ++v) {
+                    if (degree[Idx(v)] < 2 && find(v) != find(from)) best = v;
+                }
+            }
+            join(from, best);
+            ++joined;
+        }
+        // One path through every town is left: its two ends close it.
+        std::vector<int> ends;
+        for (int v = 0; v < n_; ++v) {
+            if (degree[Idx(v)] < 2) ends.push_back(v);
+        }
+        if (ends.size() != 2) return {};
+        next[Idx(ends[0]) * 2 + Idx(degree[Idx(ends[0])]++)] = ends[1];
+        next[Idx(ends[1]) * 2 + Idx(degree[Idx(ends[1])]++)] = ends[0];
+        std::vector<int> tour{0};
+        int previous = 0;
+        int town = next[0];
+        while (town != 0 && static_cast<int>(tour.size()) < n_) {
+            tour.push_back(town);
+            const int after =
+                next[Idx(town) * 2] == previous ? next[Idx(town) * 2 + 1] : next[Idx(town) * 2];
+            previous = town;
+            town = after;
+        }
+        if (static_cast<int>(tour.size()) != n_) return {};
+        return tour;
+    }
     [[nodiscard]] std::int64_t Bound() {
         Refresh();
         return bound_;
@@ -717,6 +793,7 @@ private:
 
     // The last solve and its bound.
     std::vector<double> x_;
+    std::vector<double> rootX_;  // the root's solution
     std::vector<double> lastDuals_;
     std::vector<double> cutDual_;
     std::vector<long double> rc_;
@@ -742,6 +819,7 @@ public:
         : relaxation_(std::make_unique<Relaxation>(costs, context)) {}
 
     bool Prepare(std::int64_t upperBound) override { return relaxation_->Prepare(upperBound); }
+    [[nodiscard]] std::vector<int> StartTour() const override { return relaxation_->StartTour(); }
     [[nodiscard]] std::int64_t Bound() const override { return relaxation_->Bound(); }
     bool Fix(int a, int b) override { return relaxation_->FixIn(a, b); }
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
