@@ -166,12 +166,24 @@ public:
     }
     [[nodiscard]] std::int64_t Bound() {
         Refresh();
-        return bound_;
+        return empty_ ? kInf : bound_;
     }
 
-    // A lower bound with the road a-b fixed in as well, from the duals at hand.
+    // A lower bound with the road a-b fixed in as well, from the duals at hand; when those do
+    // not show it above the best total and roads were fixed since they were found, from those
+    // of a fresh solve.
     [[nodiscard]] std::int64_t BoundWith(int a, int b) {
         Refresh();
+        const std::int64_t bound = BoundWithDualsAtHand(a, b);
+        if (bound <= upper_ && old_ && !empty_) {
+            stale_ = true;
+            Refresh();
+            return BoundWithDualsAtHand(a, b);
+        }
+        return bound;
+    }
+
+    [[nodiscard]] std::int64_t BoundWithDualsAtHand(int a, int b) const {
         if (empty_) return kInf;
         if (Eliminated(a, b)) return upper_ + 1;
         const int j = columnOf_[Road(a, b)];
@@ -193,10 +205,11 @@ public:
 
     // Fixes the road a-b in; false when no round trip can then have a total within the limit
     // of the elimination at the root.
+    // The bound after a fix comes from the duals at hand, without solving again: a walk down
+    // in order fixes hundreds of roads, and the search of each prefix solves anyway.
     bool FixIn(int a, int b) {
         fixMarks_.push_back(changes_.size());
         fixed_.emplace_back(a, b);
-        stale_ = true;
         if (Eliminated(a, b)) {
             empty_ = true;
             return false;
@@ -204,6 +217,10 @@ public:
         int j = columnOf_[Road(a, b)];
         if (j < 0) j = AddRoad(a, b);
         SetBounds(j, 1.0, 1.0);
+        if (!FixedRoadsFit()) {
+            empty_ = true;
+            return false;
+        }
         Refresh();
         return !empty_;
     }
@@ -212,7 +229,7 @@ public:
         Undo(fixMarks_.back());
         fixMarks_.pop_back();
         fixed_.pop_back();
-        stale_ = true;
+        empty_ = false;
     }
 
     TourResult Search(std::int64_t limit, bool firstOnly) {
@@ -222,7 +239,8 @@ public:
         done_ = false;
         Node();
         if (stopped_) result_.stopped = true;
-        stale_ = true;
+        // The nodes below were emptied, not the roads as they stand.
+        empty_ = false;
         return result_;
     }
 
@@ -276,6 +294,7 @@ private:
         }
         columnOf_[Road(a, b)] = j;
         columnOf_[Road(b, a)] = j;
+        stale_ = true;  // its reduced cost comes with the next solve
         colA_.push_back(a);
         colB_.push_back(b);
         lowerOf_.push_back(0.0);
@@ -285,26 +304,44 @@ private:
 
     void SetBounds(int j, double lower, double upper) {
         changes_.push_back({j, lowerOf_[Idx(j)], upperOf_[Idx(j)]});
-        lowerOf_[Idx(j)] = lower;
-        upperOf_[Idx(j)] = upper;
-        lp_->SetColumnBounds(j, lower, upper);
+        Rebound(j, lower, upper);
     }
 
     void Undo(std::size_t mark) {
         while (changes_.size() > mark) {
             const Change change = changes_.back();
             changes_.pop_back();
-            lowerOf_[Idx(change.column)] = change.lower;
-            upperOf_[Idx(change.column)] = change.upper;
-            lp_->SetColumnBounds(change.column, change.lower, change.upper);
+            Rebound(change.column, change.lower, change.upper);
         }
     }
 
-    // Solves again after fixes were made or undone, so that the bound and the reduced costs
-    // belong to the roads as they stand now.
+    // The road's term in the bound, min over its bounds of rc x.
+    [[nodiscard]] long double Term(std::size_t j) const {
+        return rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
+    }
+
+    // New bounds of a road, and the bound of the duals at hand with them: the same duals bound
+    // every choice of the column bounds, so only the road's own term changes.
+    void Rebound(int j, double lower, double upper) {
+        const bool known = Idx(j) < rc_.size();
+        if (known) raw_ -= Term(Idx(j));
+        lowerOf_[Idx(j)] = lower;
+        upperOf_[Idx(j)] = upper;
+        lp_->SetColumnBounds(j, lower, upper);
+        old_ = true;
+        if (known) {
+            raw_ += Term(Idx(j));
+            margin_ += magnitude_[Idx(j)] * kRelativeMargin;
+            bound_ = Safe(raw_, margin_);
+        } else {
+            // A road that joined after the last solve: its term is not at hand.
+            stale_ = true;
+        }
+    }
+
+    // Solves again when a road joined the programme since the last solve.
     void Refresh() {
         if (!stale_) return;
-        stale_ = false;
         if (Process(upper_, 0, false) == Outcome::kStopped) stopped_ = true;
     }
 
@@ -376,11 +413,13 @@ private:
             if (root) context_.Bound(bound_);
             if (Price()) continue;
             x_ = lp_->Primal();
-            if (round >= rounds || !Separate()) break;
+            if (round >= rounds) break;
             if (context_.Poll(0)) {
                 stopped_ = true;
                 return Outcome::kStopped;
             }
+            // Every change of the cuts is followed by a solve and its bound.
+            if (!Separate()) break;
         }
         return Outcome::kOpen;
     }
@@ -458,6 +497,8 @@ private:
         raw_ = raw;
         margin_ = magnitude * kRelativeMargin;
         bound_ = Safe(raw_, margin_);
+        stale_ = false;
+        old_ = false;
     }
 
     // The reduced cost of a road outside the core, or a lower estimate of it when that is 0 or
@@ -804,7 +845,8 @@ private:
     long double margin_ = 0;
     std::int64_t bound_ = 0;
     bool empty_ = false;
-    bool stale_ = false;
+    bool stale_ = false;  // a road joined since the last solve
+    bool old_ = false;    // roads were fixed or freed since the last solve
     bool stopped_ = false;
 
     TourResult result_;
