@@ -26,8 +26,6 @@ constexpr int kRootRounds = 1000;
 constexpr int kNodeRounds = 8;
 // A cut slack in this many rounds in a row leaves the programme (speed choice).
 constexpr int kSlackRounds = 4;
-// Candidates of strong branching at every node (speed choice).
-constexpr std::size_t kStrongCandidates = 6;
 // Roads joining the core in one round of pricing (speed choice).
 constexpr std::size_t kPricedPerRound = 500;
 // Reduced costs below this (in the programme's units) price a road into the core.
@@ -757,49 +755,6 @@ private:
         return best;
     }
 
-    // Strong branching: of the fractional roads nearest to a half, the one whose two children
-    // raise the programme's value most (the product of the two rises, so that both count);
-    // -1 when none is fractional. The values only choose; no bound comes from them.
-    int StrongBranchRoad() {
-        std::vector<std::pair<double, int>> fractional;
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            if (lowerOf_[j] > 0.5 || upperOf_[j] < 0.5) continue;
-            if (x_[j] <= kWhole || x_[j] >= 1.0 - kWhole) continue;
-            fractional.emplace_back(std::fabs(x_[j] - 0.5), static_cast<int>(j));
-        }
-        if (fractional.empty()) return -1;
-        const std::size_t take = std::min(fractional.size(), kStrongCandidates);
-        std::partial_sort(fractional.begin(),
-                          fractional.begin() + static_cast<std::ptrdiff_t>(take), fractional.end());
-        const double parent = lp_->Objective();
-        const double infeasible = 1e30;
-        int best = fractional[0].second;
-        double bestScore = -1.0;
-        for (std::size_t k = 0; k < take; ++k) {
-            const int j = fractional[k].second;
-            double rise[2] = {0.0, 0.0};
-            for (const int value : {0, 1}) {
-                const std::size_t mark = changes_.size();
-                SetBounds(j, value, value);
-                const LinearProgramme::Status status = lp_->Solve();
-                Undo(mark);
-                if (status == LinearProgramme::Status::kInterrupted) {
-                    stopped_ = true;
-                    return -1;
-                }
-                rise[value] = status == LinearProgramme::Status::kInfeasible
-                                  ? infeasible
-                                  : std::max(0.0, lp_->Objective() - parent);
-            }
-            const double score = std::max(rise[0], 1e-6) * std::max(rise[1], 1e-6);
-            if (score > bestScore) {
-                bestScore = score;
-                best = j;
-            }
-        }
-        return best;
-    }
-
     void Node() {
         context_.CountNode();
         if (context_.Stopped()) {
@@ -839,13 +794,7 @@ private:
             }
         }
         FixByReducedCost(limit_);
-        int j = StrongBranchRoad();
-        if (stopped_) {
-            done_ = true;
-            Undo(mark);
-            return;
-        }
-        if (j < 0) j = BranchRoad();
+        const int j = BranchRoad();
         if (j < 0) {
             // Every road of the core is fixed: more roads, or nothing left here.
             if (GrowCore()) {

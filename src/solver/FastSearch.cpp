@@ -337,7 +337,7 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     context.Stage(SearchStage::kRootBound);
     context.CountNode();  // the root, bounded by Prepare
     const std::unique_ptr<BranchAndBound> first =
-        Prepared(SearchPolicy::FirstBounding(costs.symmetric, method), costs, context, offset);
+        Prepared(SearchPolicy::FirstBounding(n, costs.symmetric, method), costs, context, offset);
     if (!first) return Unprepared(context);
     const std::int64_t assignmentBound = first->Bound();
     if (!SearchPolicy::TwinsMayPay(n, costs.symmetric, method, heuristic.found, heuristic.total,
