@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -134,7 +135,13 @@ int main(int argc, char** argv) {
         const std::string path =
             dir + "/" + e.folder + "/" + e.name + (e.kind == "sym" ? ".tsp" : ".atsp");
         if (!std::ifstream(path)) continue;
-        const salesman::TsplibInstance instance = salesman::ReadTsplibFile(path);
+        salesman::TsplibInstance instance;
+        try {
+            instance = salesman::ReadTsplibFile(path);
+        } catch (const std::exception& error) {
+            std::printf("%-12s %5d refused by the reader: %s\n", e.name.c_str(), e.n, error.what());
+            continue;
+        }
         salesman::SearchControl control;
         control.timeLimitSeconds = limit;
         control.method = method;

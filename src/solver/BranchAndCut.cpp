@@ -26,6 +26,8 @@ constexpr int kRootRounds = 1000;
 constexpr int kNodeRounds = 8;
 // A cut slack in this many rounds in a row leaves the programme (speed choice).
 constexpr int kSlackRounds = 4;
+// Cuts kept in the pool per town (memory).
+constexpr std::size_t kPoolPerTown = 4;
 // Roads joining the core in one round of pricing (speed choice).
 constexpr std::size_t kPricedPerRound = 500;
 // Reduced costs below this (in the programme's units) price a road into the core.
@@ -580,6 +582,7 @@ private:
             for (std::size_t k = 0; k < cuts_.size(); ++k) {
                 if (cuts_[k].slack >= kSlackRounds) {
                     known_.erase(cuts_[k].key);
+                    Pool(std::move(cuts_[k]));
                 } else {
                     kept.push_back(std::move(cuts_[k]));
                 }
@@ -590,6 +593,24 @@ private:
         for (std::size_t j = 0; j < colA_.size(); ++j) {
             if (x_[j] > 1e-9) support.push_back({colA_[j], colB_[j], x_[j]});
         }
+        // Cuts of the pool that the solution violates come back first, instead of a search.
+        bool pooled = false;
+        for (std::size_t k = 0; k < pool_.size();) {
+            double activity = 0.0;
+            for (const SupportRoad& road : support)
+                activity += pool_[k].Coefficient(road.a, road.b) * road.x;
+            const bool violated = pool_[k].comb ? activity > pool_[k].rhs + kCutTolerance
+                                                : activity < pool_[k].rhs - kCutTolerance;
+            if (!violated) {
+                ++k;
+                continue;
+            }
+            // Back in the programme, or there already.
+            if (AddCut(pool_[k])) pooled = true;
+            pool_[k] = std::move(pool_.back());
+            pool_.pop_back();
+        }
+        if (pooled) return true;
         const std::vector<std::vector<char>> sets =
             ViolatedSubtours(n_, support, kCutTolerance, Idx(n_),
                              [this](std::uint64_t work) { return context_.Poll(work); });
@@ -630,6 +651,16 @@ private:
             if (AddCut(std::move(cut))) added = true;
         }
         return added;
+    }
+
+    // Keeps a cut that left the programme, so that it can come back when violated again; the
+    // oldest leave the pool first.
+    void Pool(Cut cut) {
+        cut.columns.clear();
+        cut.values.clear();
+        cut.slack = 0;
+        if (pool_.size() >= kPoolPerTown * Idx(n_)) pool_.erase(pool_.begin());
+        pool_.push_back(std::move(cut));
     }
 
     // Adds the cut as a row when it is new and the solution at hand violates it.
@@ -830,8 +861,9 @@ private:
     std::vector<int> columnOf_;     // by road a * n + b, both directions; -1 outside the core
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
     int reach_ = 0;
-    std::vector<Cut> cuts_;  // row n + k
-    std::set<std::vector<int>> known_;
+    std::vector<Cut> cuts_;             // row n + k
+    std::set<std::vector<int>> known_;  // the keys of the cuts in the programme
+    std::vector<Cut> pool_;             // cuts that left the programme
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
     std::vector<std::pair<int, int>> fixed_;

@@ -1,7 +1,9 @@
 #include "SubtourCuts.h"
 
 #include <algorithm>
+#include <numeric>
 #include <set>
+#include <tuple>
 
 namespace salesman::detail {
 namespace {
@@ -73,6 +75,9 @@ std::vector<std::vector<char>> MinimumCuts(int n, const Network& net, double tol
     for (int t = 1; t < n && sets.size() < most; ++t) {
         residual = net.capacity;
         double flow = 0.0;
+        // Capacity scaling: paths of wide residuals first, so that a support full of tiny
+        // values does not make for many tiny augmentations.
+        double delta = 0.5;
         while (true) {
             if (poll(arcs + 1)) return sets;
             std::fill(parentArc.begin(), parentArc.end(), -1);
@@ -84,13 +89,17 @@ std::vector<std::vector<char>> MinimumCuts(int n, const Network& net, double tol
                 for (const int arc : net.out[static_cast<std::size_t>(u)]) {
                     const int v = net.head[static_cast<std::size_t>(arc)];
                     if (parentArc[static_cast<std::size_t>(v)] != -1 ||
-                        residual[static_cast<std::size_t>(arc)] <= kSupportTolerance)
+                        residual[static_cast<std::size_t>(arc)] <= delta)
                         continue;
                     parentArc[static_cast<std::size_t>(v)] = arc;
                     queue.push_back(v);
                 }
             }
-            if (parentArc[static_cast<std::size_t>(t)] == -1) break;
+            if (parentArc[static_cast<std::size_t>(t)] == -1) {
+                if (delta <= kSupportTolerance) break;
+                delta = std::max(delta / 8.0, kSupportTolerance);
+                continue;
+            }
             double push = target - flow + 1.0;  // no need to find more than the target
             for (int v = t; v != 0;) {
                 const int arc = parentArc[static_cast<std::size_t>(v)];
@@ -139,12 +148,14 @@ std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<Support
         }
         return sets;
     }
-    // Connected. A road at 1 joins towns that some least cut never separates: with the degree
-    // equations, adding v to a set S that holds u but not v changes x(delta(S)) by
-    // 2 - 2 x(v : S) <= 0. So such roads shrink to one town first, which leaves few towns on a
-    // solution close to a round trip.
+    // Connected. Two groups of towns U and V that some least cut never separates shrink into
+    // one, again and again: when 2 x(U : V) >= x(delta(V)), adding V to a set S that holds U
+    // but not V changes x(delta(S)) by x(delta(V)) - 2 x(V : S) <= 0 (and the same with U
+    // and V swapped), unless S and V make up every town, which only matters when V's own cut
+    // is violated. Roads at 1 between single towns are the first case; on a solution close to
+    // a round trip few groups are left for the flows.
     std::vector<int> root(static_cast<std::size_t>(n));
-    for (int v = 0; v < n; ++v) root[static_cast<std::size_t>(v)] = v;
+    std::iota(root.begin(), root.end(), 0);
     auto find = [&](int v) {
         while (root[static_cast<std::size_t>(v)] != v) {
             v = root[static_cast<std::size_t>(v)] =
@@ -152,11 +163,51 @@ std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<Support
         }
         return v;
     };
+    std::vector<double> boundary(static_cast<std::size_t>(n), 0.0);  // x(delta(group))
     for (const SupportRoad& road : roads) {
-        if (road.x < 1.0 - kSupportTolerance) continue;
-        const int a = find(road.a);
-        const int b = find(road.b);
-        if (a != b) root[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+        boundary[static_cast<std::size_t>(road.a)] += road.x;
+        boundary[static_cast<std::size_t>(road.b)] += road.x;
+    }
+    std::vector<std::tuple<int, int, double>> joins;
+    std::vector<char> touched(static_cast<std::size_t>(n));
+    for (bool merged = true; merged;) {
+        merged = false;
+        joins.clear();
+        for (const SupportRoad& road : roads) {
+            const int a = find(road.a);
+            const int b = find(road.b);
+            if (a != b) joins.emplace_back(std::min(a, b), std::max(a, b), road.x);
+        }
+        std::sort(joins.begin(), joins.end());
+        std::fill(touched.begin(), touched.end(), 0);
+        for (std::size_t k = 0; k < joins.size();) {
+            const int a = std::get<0>(joins[k]);
+            const int b = std::get<1>(joins[k]);
+            double between = 0.0;
+            for (; k < joins.size() && std::get<0>(joins[k]) == a && std::get<1>(joins[k]) == b;
+                 ++k)
+                between += std::get<2>(joins[k]);
+            // Groups already joined in this pass wait for the next, with their sums anew.
+            if (touched[static_cast<std::size_t>(a)] != 0 ||
+                touched[static_cast<std::size_t>(b)] != 0)
+                continue;
+            // A group whose own cut is violated stays apart: its complement is a violated set
+            // that holds the other group.
+            if (boundary[static_cast<std::size_t>(a)] < 2.0 - tolerance ||
+                boundary[static_cast<std::size_t>(b)] < 2.0 - tolerance)
+                continue;
+            if (2.0 * between < std::max(boundary[static_cast<std::size_t>(a)],
+                                         boundary[static_cast<std::size_t>(b)]) -
+                                    kSupportTolerance)
+                continue;
+            root[static_cast<std::size_t>(b)] = a;
+            boundary[static_cast<std::size_t>(a)] +=
+                boundary[static_cast<std::size_t>(b)] - 2.0 * between;
+            touched[static_cast<std::size_t>(a)] = 1;
+            touched[static_cast<std::size_t>(b)] = 1;
+            merged = true;
+        }
+        if (poll(joins.size() + 1)) return sets;
     }
     std::vector<int> shrunkOf(static_cast<std::size_t>(n), -1);
     int shrunk = 0;
@@ -166,6 +217,7 @@ std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<Support
             shrunkOf[static_cast<std::size_t>(r)] = shrunk++;
         shrunkOf[static_cast<std::size_t>(v)] = shrunkOf[static_cast<std::size_t>(r)];
     }
+    if (shrunk < 2) return sets;
     std::vector<SupportRoad> between;
     for (const SupportRoad& road : roads) {
         const int a = shrunkOf[static_cast<std::size_t>(road.a)];

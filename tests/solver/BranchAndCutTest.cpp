@@ -136,9 +136,9 @@ std::map<std::string, std::int64_t> SymmetricOptima(const std::string& file) {
     return optima;
 }
 
-// The root bound on the published instances stays at or below their optimum. The large ones
-// cost a second or more each, so only those up to a few hundred towns run here; the benchmark
-// prints the root bound of every one.
+// The root bound on the published instances stays at or below their optimum. The larger ones
+// cost a second or more each, so only those up to 160 towns (76 in the unoptimised build) run
+// here; the benchmark prints the root gap of every one.
 TEST(BranchAndCutTest, RootBoundsNeverExceedThePublishedOptima) {
     if (!std::filesystem::exists(TsplibDir() + "/optima.csv")) {
         GTEST_SKIP() << "TSPLIB data not found in " << TsplibDir() << " (set TSPLIB_DIR)";
