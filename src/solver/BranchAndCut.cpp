@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -50,14 +51,15 @@ public:
         std::int64_t largest = 1;
         for (int a = 0; a < n_; ++a) {
             for (int b = a + 1; b < n_; ++b) {
-                if (costs_.Road(a, b)) largest = std::max(largest, costs_.At(a, b));
+                if (costs_.Road(a, b)) largest = std::max(largest, std::abs(costs_.At(a, b)));
             }
         }
         // The programme sees the lengths divided by a power of two, exactly, so that the
         // simplex works on numbers of a modest range whatever the table's.
         while (static_cast<double>(largest) / scale_ > 1048576.0) scale_ *= 2.0;
         lp_->SetInterrupt([this] {
-            return context_.Poll(static_cast<std::uint64_t>(lp_->Rows() + lp_->Columns()));
+            return context_.Poll(static_cast<std::uint64_t>(lp_->Rows()) +
+                                 static_cast<std::uint64_t>(lp_->Columns()));
         });
     }
 
@@ -675,7 +677,7 @@ private:
         }
         const bool violated =
             cut.comb ? activity > cut.rhs + kCutTolerance : activity < cut.rhs - kCutTolerance;
-        if (!violated || known_.count(cut.key) != 0) return false;
+        if (!violated || known_.contains(cut.key)) return false;
         known_.insert(cut.key);
         if (cut.comb) {
             lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);

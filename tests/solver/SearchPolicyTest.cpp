@@ -11,19 +11,19 @@ namespace {
 TEST(SearchPolicyTest, SubsetsOnlyWhereTheirTableFits) {
     struct Case {
         int n;
-        bool symmetric;
         SearchMethod method;
+        bool symmetric;
         bool subsets;
     };
     const Case cases[] = {
-        {kHeldKarpMaxTowns, false, SearchMethod::kHeldKarp, true},
-        {kHeldKarpMaxTowns + 1, false, SearchMethod::kHeldKarp, false},
-        {kHeldKarpMaxTowns + 1, true, SearchMethod::kHeldKarp, false},
-        {3, true, SearchMethod::kHeldKarp, true},
-        {3, true, SearchMethod::kBranchAndBound, false},
-        {3, false, SearchMethod::kTwinTowns, false},
-        {3, false, SearchMethod::kExhaustive, false},
-        {3, false, SearchMethod::kAuto, true},
+        {kHeldKarpMaxTowns, SearchMethod::kHeldKarp, false, true},
+        {kHeldKarpMaxTowns + 1, SearchMethod::kHeldKarp, false, false},
+        {kHeldKarpMaxTowns + 1, SearchMethod::kHeldKarp, true, false},
+        {3, SearchMethod::kHeldKarp, true, true},
+        {3, SearchMethod::kBranchAndBound, true, false},
+        {3, SearchMethod::kTwinTowns, false, false},
+        {3, SearchMethod::kExhaustive, false, false},
+        {3, SearchMethod::kAuto, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SearchPolicy::UsesSubsets(c.n, c.symmetric, c.method), c.subsets)

@@ -46,7 +46,8 @@ TEST(SubtourCutsTest, FindsAViolatedSetWheneverOneExists) {
         for (std::uint32_t mask = 1; mask < (1U << n); mask += 2) {  // town 0 always inside
             if (mask == (1U << n) - 1) continue;
             std::vector<char> in(static_cast<std::size_t>(n));
-            for (int v = 0; v < n; ++v) in[static_cast<std::size_t>(v)] = (mask >> v) & 1U;
+            for (int v = 0; v < n; ++v)
+                in[static_cast<std::size_t>(v)] = static_cast<char>((mask >> v) & 1U);
             least = std::min(least, CutValue(roads, in));
         }
         const auto sets =
