@@ -12,6 +12,7 @@
 #include "LinearProgramme.h"
 #include "SearchPolicy.h"
 #include "SubtourCuts.h"
+#include "TourHeuristic.h"
 
 namespace salesman::detail {
 namespace {
@@ -27,6 +28,10 @@ constexpr int kRootRounds = 1000;
 constexpr int kNodeRounds = 8;
 // A cut slack in this many rounds in a row leaves the programme (speed choice).
 constexpr int kSlackRounds = 4;
+// Nodes between two round trips built from the programme's solution, and the kicks of the
+// local search that improves each (speed choice).
+constexpr int kTourEveryNodes = 25;
+constexpr int kTourKicks = 10;
 // Cuts kept in the pool per town (memory).
 constexpr std::size_t kPoolPerTown = 4;
 // Roads joining the core in one round of pricing (speed choice).
@@ -95,19 +100,24 @@ public:
 
     [[nodiscard]] bool Stopped() const { return stopped_; }
 
-    // A round trip after the root's solution: roads taken greedily by their value in it, the
-    // shorter of equals first, as long as each town keeps at most two and no cycle closes
-    // early; the paths left are then joined end to end, nearest first. The roads at 1 of the
-    // root are mostly those of the best round trips, which the local search then finds.
+    // A round trip after the root's solution (see GreedyTour), for the local search.
     [[nodiscard]] std::vector<int> StartTour() const {
         // Up to kManyTowns the first local search had ten kicks a town and seldom leaves
         // anything to find; a second one from here would cost as much again.
         if (n_ <= SearchPolicy::kManyTowns) return {};
-        if (rootX_.size() != colA_.size() || n_ < 3) return {};
-        std::vector<std::size_t> order(rootX_.size());
+        return GreedyTour(rootX_);
+    }
+
+    // A round trip after a solution x of the programme: roads taken greedily by their value,
+    // the shorter of equals first, as long as each town keeps at most two and no cycle closes
+    // early; the paths left are then joined end to end, nearest first. The roads at 1 are
+    // mostly those of the best round trips, which the local search then finds.
+    [[nodiscard]] std::vector<int> GreedyTour(const std::vector<double>& x) const {
+        if (x.size() != colA_.size() || n_ < 3) return {};
+        std::vector<std::size_t> order(x.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
-            if (rootX_[p] != rootX_[q]) return rootX_[p] > rootX_[q];
+            if (x[p] != x[q]) return x[p] > x[q];
             return costs_.At(colA_[p], colB_[p]) < costs_.At(colA_[q], colB_[q]);
         });
         std::vector<int> degree(Idx(n_), 0);
@@ -125,7 +135,7 @@ public:
         };
         int joined = 0;
         for (const std::size_t j : order) {
-            if (rootX_[j] < 1e-6) break;
+            if (x[j] < 1e-6) break;
             const int a = colA_[j];
             const int b = colB_[j];
             if (degree[Idx(a)] >= 2 || degree[Idx(b)] >= 2 || find(a) == find(b)) continue;
@@ -788,6 +798,24 @@ private:
         return best;
     }
 
+    // Now and then, while the least total is sought with no road fixed from outside, a round
+    // trip built from the node's solution and improved by the local search: the proof is only
+    // as fast as the best round trip known, and the solutions deep in the tree are close to
+    // good ones.
+    void TryTourOfSolution() {
+        if (firstOnly_ || !fixed_.empty() || ++nodesSinceTour_ < kTourEveryNodes) return;
+        nodesSinceTour_ = 0;
+        std::vector<int> start = GreedyTour(x_);
+        if (start.empty()) return;
+        const TourResult tour = ImproveTour(costs_, context_, kTourKicks, std::move(start));
+        if (!tour.found || tour.total > limit_ || tour.total >= kInf) return;
+        result_.found = true;
+        result_.total = tour.total;
+        result_.tour = FromTownZero(tour.tour);
+        context_.Improved(tour.total, result_.tour);
+        limit_ = tour.total - 1;
+    }
+
     void Node() {
         context_.CountNode();
         if (context_.Stopped()) {
@@ -825,6 +853,11 @@ private:
                 Undo(mark);
                 return;
             }
+        }
+        TryTourOfSolution();
+        if (bound_ > limit_) {
+            Undo(mark);
+            return;
         }
         FixByReducedCost(limit_);
         const int j = BranchRoad();
@@ -888,6 +921,7 @@ private:
     bool stopped_ = false;
 
     TourResult result_;
+    int nodesSinceTour_ = 0;
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;
     bool done_ = false;
