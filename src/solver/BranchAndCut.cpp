@@ -646,7 +646,7 @@ private:
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
         std::vector<Comb> combs = FindBrokenBlossoms(dense, n_);
-        if (combs.empty()) combs = FindCombsByOddCuts(dense, n_);
+        for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
         for (const Comb& comb : combs) {
             Cut cut;
             cut.comb = true;
