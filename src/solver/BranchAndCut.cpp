@@ -87,8 +87,12 @@ public:
         if (context_.HasBest()) {
             const std::vector<int>& tour = context_.BestTour();
             if (static_cast<int>(tour.size()) == n_) {
-                for (std::size_t k = 0; k < tour.size(); ++k)
-                    AddRoad(tour[k], tour[(k + 1) % tour.size()]);
+                for (std::size_t k = 0; k < tour.size(); ++k) {
+                    // A first round trip of a sparse table may use missing roads.
+                    const int a = tour[k];
+                    const int b = tour[(k + 1) % tour.size()];
+                    if (costs_.Road(a, b)) AddRoad(a, b);
+                }
             }
         }
         const Outcome outcome = Process(upper_, kRootRounds, true);
