@@ -272,6 +272,7 @@ private:
         bool comb = false;
         std::vector<char> in;                 // the set S, or the comb's handle
         std::vector<std::vector<int>> teeth;  // each ascending
+        std::vector<char> touched;            // the towns of the handle and the teeth
         double rhs = 2.0;
         std::vector<int> columns;  // the roads with a coefficient
         std::vector<double> values;
@@ -280,6 +281,7 @@ private:
 
         [[nodiscard]] double Coefficient(int a, int b) const {
             if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
+            if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
             double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
             for (const std::vector<int>& tooth : teeth) {
                 if (std::binary_search(tooth.begin(), tooth.end(), a) &&
@@ -657,6 +659,10 @@ private:
             cut.in.assign(Idx(n_), 0);
             for (const int v : comb.handle) cut.in[Idx(v)] = 1;
             cut.teeth = comb.teeth;
+            cut.touched = cut.in;
+            for (const std::vector<int>& tooth : comb.teeth) {
+                for (const int v : tooth) cut.touched[Idx(v)] = 1;
+            }
             cut.rhs = comb.limit;
             cut.key.push_back(1);
             cut.key.insert(cut.key.end(), comb.handle.begin(), comb.handle.end());
