@@ -417,6 +417,11 @@ private:
                 return Outcome::kStopped;
             }
             if (status != LinearProgramme::Status::kOptimal) {
+                if (context_.Stopped()) {
+                    stopped_ = true;
+                    Evaluate();
+                    return Outcome::kStopped;
+                }
                 if (GrowCore()) continue;
                 if (status == LinearProgramme::Status::kInfeasible) {
                     empty_ = true;
