@@ -1,22 +1,27 @@
 // Solves the TSPLIB instances and prints, for each: size, published optimum, our length, whether
 // the round trip is the first in order, seconds, the ratio of our seconds to the published
-// branch-and-cut solver's (peer-times.csv, measured on this kind of machine) and search nodes;
+// branch-and-cut solver's (peer-times.csv, measured on this kind of machine), search nodes, the
+// root gap (how far the bound when the branching starts lies below the optimum) and when the
+// branching started;
 // at the end the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
-//   TsplibBench [--limit SECONDS] [--method auto|bb|twins] [--route] [NAME ...]
+//   TsplibBench [--limit SECONDS] [--method auto|bb|twins|bc] [--route] [NAME ...]
 //
-// Without names every instance of optima.csv with a file is solved, smallest first. The data
+// Without names every instance of optima.csv and optima-large.csv with a file is solved,
+// smallest first. The data
 // folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
 // subset dynamic programming, an independent method, up to 20 towns; above that only the
 // direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
 // forces one branch and bound (bb: assignment or 1-tree bound; twins: 1-tree bound on twin
-// towns) and --route prints every round trip, so that the answers of two methods can be compared.
+// towns; bc: branch and cut on a linear programme) and --route prints every round trip, so that the
+// answers of two methods can be compared.
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -31,6 +36,7 @@ namespace {
 struct Entry {
     std::string name;
     std::string kind;
+    std::string folder;  // tsp, atsp or tsp-large
     int n = 0;
     long long optimum = 0;
 };
@@ -40,9 +46,9 @@ std::string DataDir() {
     return SALESMAN_TSPLIB_DIR;
 }
 
-std::vector<Entry> ReadOptima(const std::string& dir) {
-    std::vector<Entry> entries;
-    std::ifstream in(dir + "/optima.csv");
+void ReadList(const std::string& dir, const std::string& list, std::vector<Entry>& entries) {
+    const bool large = list == "optima-large.csv";
+    std::ifstream in(dir + "/" + list);
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -58,7 +64,16 @@ std::vector<Entry> ReadOptima(const std::string& dir) {
         std::getline(fields, optimum, ',');
         e.n = std::stoi(n);
         e.optimum = std::stoll(optimum);
+        e.folder = large ? "tsp-large" : e.kind == "sym" ? "tsp" : "atsp";
         entries.push_back(e);
+    }
+}
+
+// The instances of both lists of optima (name, kind, towns, distance rule, optimum).
+std::vector<Entry> ReadOptima(const std::string& dir) {
+    std::vector<Entry> entries;
+    for (const char* list : {"optima.csv", "optima-large.csv"}) {
+        ReadList(dir, list, entries);
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.n < b.n; });
@@ -100,6 +115,7 @@ int main(int argc, char** argv) {
             const std::string name = argv[++k];
             method = name == "bb"      ? salesman::SearchMethod::kBranchAndBound
                      : name == "twins" ? salesman::SearchMethod::kTwinTowns
+                     : name == "bc"    ? salesman::SearchMethod::kBranchAndCut
                                        : salesman::SearchMethod::kAuto;
         } else if (arg == "--route") {
             route = true;
@@ -111,18 +127,34 @@ int main(int argc, char** argv) {
     const std::map<std::string, double> peer = ReadPeerTimes(dir);
     double logRatios = 0.0;
     int ratios = 0;
-    std::printf("%-12s %5s %10s %10s %6s %9s %7s %12s %s\n", "instance", "n", "optimum", "ours",
-                "first", "seconds", "ratio", "nodes", "bound");
+    std::printf("%-12s %5s %10s %10s %6s %9s %7s %12s %7s %6s %s\n", "instance", "n", "optimum",
+                "ours", "first", "seconds", "ratio", "nodes", "rootgap", "root s", "bound");
     for (const Entry& e : ReadOptima(dir)) {
         if (!names.empty() && std::find(names.begin(), names.end(), e.name) == names.end())
             continue;
         const std::string path =
-            dir + (e.kind == "sym" ? "/tsp/" + e.name + ".tsp" : "/atsp/" + e.name + ".atsp");
+            dir + "/" + e.folder + "/" + e.name + (e.kind == "sym" ? ".tsp" : ".atsp");
         if (!std::ifstream(path)) continue;
-        const salesman::TsplibInstance instance = salesman::ReadTsplibFile(path);
+        salesman::TsplibInstance instance;
+        try {
+            instance = salesman::ReadTsplibFile(path);
+        } catch (const std::exception& error) {
+            std::printf("%-12s %5d refused by the reader: %s\n", e.name.c_str(), e.n, error.what());
+            continue;
+        }
         salesman::SearchControl control;
         control.timeLimitSeconds = limit;
         control.method = method;
+        // The root bound is the bound when the branching starts.
+        bool rootSeen = false;
+        long long root = 0;
+        double rootSeconds = 0.0;
+        control.onProgress = [&](const salesman::SearchProgress& progress) {
+            if (rootSeen || progress.stage < salesman::SearchStage::kBranching) return;
+            rootSeen = true;
+            root = progress.lowerBound;
+            rootSeconds = progress.seconds;
+        };
         const auto start = std::chrono::steady_clock::now();
         const salesman::RoundTrip trip = salesman::FindShortestRoundTrip(instance.legs, control);
         const double seconds =
@@ -144,10 +176,16 @@ int main(int argc, char** argv) {
             logRatios += std::log(r);
             ++ratios;
         }
+        char gap[32] = "-";
+        if (rootSeen && e.optimum > 0) {
+            std::snprintf(
+                gap, sizeof gap, "%.2f%%",
+                100.0 * static_cast<double>(e.optimum - root) / static_cast<double>(e.optimum));
+        }
         std::printf(
-            "%-12s %5d %10lld %10lld %6s %9.2f %7s %12llu %lld%s\n", e.name.c_str(), e.n, e.optimum,
-            static_cast<long long>(trip.total), first.c_str(), seconds, ratio,
-            static_cast<unsigned long long>(control.nodes),
+            "%-12s %5d %10lld %10lld %6s %9.2f %7s %12llu %7s %6.2f %lld%s\n", e.name.c_str(), e.n,
+            e.optimum, static_cast<long long>(trip.total), first.c_str(), seconds, ratio,
+            static_cast<unsigned long long>(control.nodes), gap, rootSeconds,
             static_cast<long long>(control.lowerBound),
             trip.stopped ? " (stopped, not proven)" : (trip.total == e.optimum ? "" : " WRONG"));
         if (route) {

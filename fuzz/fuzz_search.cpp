@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const salesman::RoundTrip expected = salesman::ExhaustiveSearch(legs);
     for (const salesman::SearchMethod method :
          {salesman::SearchMethod::kAuto, salesman::SearchMethod::kHeldKarp,
-          salesman::SearchMethod::kBranchAndBound, salesman::SearchMethod::kTwinTowns}) {
+          salesman::SearchMethod::kBranchAndBound, salesman::SearchMethod::kTwinTowns,
+          salesman::SearchMethod::kBranchAndCut}) {
         salesman::SearchControl control;
         control.method = method;
         const salesman::RoundTrip actual = salesman::FindShortestRoundTrip(legs, control);

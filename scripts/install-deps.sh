@@ -6,6 +6,8 @@ packages=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libgl-dev libqt6svg6
+  # The linear programme of the exact search (COIN-OR CLP).
+  coinor-libclp-dev
   fonts-dejavu-core
   # Window tests that need a window manager run under these (tests/ui/with-window-manager.sh).
   xvfb openbox

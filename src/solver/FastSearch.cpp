@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "AssignmentSearch.h"
+#include "BranchAndCut.h"
 #include "ExhaustiveSearch.h"
 #include "HeldKarp.h"
 #include "InOrderWalk.h"
@@ -54,11 +55,10 @@ SearchContext::SearchContext(SearchControl& control)
 
 bool SearchContext::Stopped() {
     if (stopped_) return true;
-    if (control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed)) {
-        stopped_ = true;
-    } else if (control_.timeLimitSeconds > 0.0 &&
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() >=
-                   control_.timeLimitSeconds) {
+    if ((control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed)) ||
+        (control_.timeLimitSeconds > 0.0 &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() >=
+             control_.timeLimitSeconds)) {
         stopped_ = true;
     } else if (turnLimited_ && std::chrono::steady_clock::now() >= turnEnd_) {
         timeSpent_ = true;
@@ -78,16 +78,17 @@ void SearchContext::LimitTime(double seconds) {
                    std::chrono::duration<double>(seconds));
 }
 
-void SearchContext::Improved(std::int64_t workingTotal, const std::vector<int>& visits) {
-    std::vector<int> tour;
-    for (const int t : visits) {
-        if (dropFrom_ == 0 || t < dropFrom_) tour.push_back(t);
+void SearchContext::Improved(std::int64_t total, const std::vector<int>& tour) {
+    std::vector<int> kept;  // the towns of the table
+    for (const int t : tour) {
+        if (dropFrom_ == 0 || t < dropFrom_) kept.push_back(t);
     }
-    const std::int64_t total = workingTotal + offset_;
-    if (hasBest_ && (total > bestTotal_ || (total == bestTotal_ && tour >= bestTour_))) return;
+    const std::int64_t tableTotal = total + offset_;
+    if (hasBest_ && (tableTotal > bestTotal_ || (tableTotal == bestTotal_ && kept >= bestTour_)))
+        return;
     hasBest_ = true;
-    bestTotal_ = total;
-    bestTour_ = tour;
+    bestTotal_ = tableTotal;
+    bestTour_ = kept;
     Report();
 }
 
@@ -222,6 +223,8 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
             return MakeOneTreeSearch(costs, context, /*combs=*/true);
         case Bounding::kAssignment:
             return MakeAssignmentSearch(costs, context);
+        case Bounding::kLinearProgramme:
+            return MakeBranchAndCutSearch(costs, context);
         case Bounding::kTwinTowns:
             break;
     }
@@ -334,7 +337,7 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     context.Stage(SearchStage::kRootBound);
     context.CountNode();  // the root, bounded by Prepare
     const std::unique_ptr<BranchAndBound> first =
-        Prepared(SearchPolicy::FirstBounding(costs.symmetric, method), costs, context, offset);
+        Prepared(SearchPolicy::FirstBounding(n, costs.symmetric, method), costs, context, offset);
     if (!first) return Unprepared(context);
     const std::int64_t assignmentBound = first->Bound();
     if (!SearchPolicy::TwinsMayPay(n, costs.symmetric, method, heuristic.found, heuristic.total,

@@ -17,9 +17,14 @@ int SearchPolicy::Kicks(int n) {
     return n <= kManyTowns ? std::min(kMostKicks, kKicksPerTown * n) : kKicksOfManyTowns;
 }
 
-Bounding SearchPolicy::FirstBounding(bool symmetric, SearchMethod method) {
+Bounding SearchPolicy::FirstBounding(int n, bool symmetric, SearchMethod method) {
     if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
-    return symmetric ? Bounding::kOneTree : Bounding::kAssignment;
+    if (!symmetric) return Bounding::kAssignment;
+    if (method == SearchMethod::kBranchAndCut) return Bounding::kLinearProgramme;
+    if (method == SearchMethod::kAuto && n >= kLinearProgrammeTowns) {
+        return Bounding::kLinearProgramme;
+    }
+    return Bounding::kOneTree;
 }
 
 bool SearchPolicy::TwinsMayPay(int n, bool symmetric, SearchMethod method, bool found,

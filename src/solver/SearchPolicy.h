@@ -8,9 +8,10 @@ namespace salesman::detail {
 
 // The bound a branch and bound works with.
 enum class Bounding {
-    kOneTree,     // 1-tree with town penalties and combs: symmetric tables only
-    kAssignment,  // assignment with subtour branching: any table
-    kTwinTowns,   // 1-tree on the symmetric table with a twin for every town: any table
+    kOneTree,          // 1-tree with town penalties and combs: symmetric tables only
+    kAssignment,       // assignment with subtour branching: any table
+    kTwinTowns,        // 1-tree on the symmetric table with a twin for every town: any table
+    kLinearProgramme,  // linear programme with subtour cuts: symmetric tables only
 };
 
 // How the twin towns share the time with the assignment search on an asymmetric table.
@@ -45,6 +46,12 @@ struct SearchPolicy {
     // this many percent of the best total below it; random tables, where it is close, never
     // try them (speed choice).
     static constexpr std::int64_t kTwinsGapPercent = 1;
+    // Symmetric tables from this many towns are bounded by the linear programme: below it both
+    // bounds answer in hundredths of a second; from it on the linear programme was faster on
+    // most tables measured (TSPLIB 48 to 150 towns by up to 4 times, random tables of 150 to
+    // 300 towns by 3 to 10), and only it proves TSPLIB tables of a few hundred towns in
+    // minutes (speed choice).
+    static constexpr int kLinearProgrammeTowns = 40;
     // Nor on tables above this many towns, where one twin bound costs seconds (speed choice).
     static constexpr int kTwinsMostTowns = 300;
     // The tree of a branch and bound grows about exponentially with the gap between bound and
@@ -67,9 +74,10 @@ struct SearchPolicy {
     [[nodiscard]] static bool UsesSubsets(int n, bool symmetric, SearchMethod method);
     // The kicks of the local search for a table of n towns.
     [[nodiscard]] static int Kicks(int n);
-    // The first bound: the 1-tree is a bound of symmetric tables only, so asymmetric tables
-    // start with the assignment, unless the twin towns were asked for.
-    [[nodiscard]] static Bounding FirstBounding(bool symmetric, SearchMethod method);
+    // The first bound: the 1-tree and the linear programme bound symmetric tables only, so
+    // asymmetric tables start with the assignment, unless the twin towns were asked for;
+    // symmetric ones of n towns get the linear programme from kLinearProgrammeTowns on.
+    [[nodiscard]] static Bounding FirstBounding(int n, bool symmetric, SearchMethod method);
     // Whether the twin towns may pay after the assignment bound: only when the method is left
     // to the search (a method asked for runs alone, as the tests of every method need), only
     // on asymmetric tables with a round trip known, and then by the speed rules above.

@@ -37,7 +37,8 @@ std::string Describe(const RoundTrip& trip) {
 }
 
 const SearchMethod kMethods[] = {SearchMethod::kAuto, SearchMethod::kHeldKarp,
-                                 SearchMethod::kBranchAndBound, SearchMethod::kTwinTowns};
+                                 SearchMethod::kBranchAndBound, SearchMethod::kTwinTowns,
+                                 SearchMethod::kBranchAndCut};
 
 void ExpectSameAsReference(const LegMatrix& legs, const std::string& what) {
     const RoundTrip expected = ExhaustiveSearch(legs);
@@ -88,26 +89,26 @@ TEST(FastSearchTest, EdgeCasesGiveTheReferenceAnswer) {
 
 struct Family {
     const char* name;
-    bool symmetric;
     double missing;  // share of roads left out
     std::int32_t low;
     std::int32_t high;
+    bool symmetric;
     bool copies = false;  // some towns copy another one's roads: towns at one place
 };
 
 const Family kFamilies[] = {
-    {"asymmetric full", false, 0.0, 0, 100},
-    {"asymmetric sparse", false, 0.5, 0, 100},
-    {"asymmetric ties", false, 0.1, 0, 2},
-    {"asymmetric negative", false, 0.1, -20, 20},
-    {"asymmetric huge", false, 0.1, kMax - 50, kMax},
-    {"symmetric full", true, 0.0, 0, 1000},
-    {"symmetric sparse", true, 0.45, 0, 50},
-    {"symmetric ties", true, 0.0, 0, 1},
-    {"symmetric zeros and negatives", true, 0.2, -3, 3},
-    {"symmetric huge", true, 0.0, kMax - 3, kMax},
-    {"very sparse", false, 0.75, 0, 9},
-    {"asymmetric towns at one place", false, 0.1, 0, 30, true},
+    {"asymmetric full", 0.0, 0, 100, false},
+    {"asymmetric sparse", 0.5, 0, 100, false},
+    {"asymmetric ties", 0.1, 0, 2, false},
+    {"asymmetric negative", 0.1, -20, 20, false},
+    {"asymmetric huge", 0.1, kMax - 50, kMax, false},
+    {"symmetric full", 0.0, 0, 1000, true},
+    {"symmetric sparse", 0.45, 0, 50, true},
+    {"symmetric ties", 0.0, 0, 1, true},
+    {"symmetric zeros and negatives", 0.2, -3, 3, true},
+    {"symmetric huge", 0.0, kMax - 3, kMax, true},
+    {"very sparse", 0.75, 0, 9, false},
+    {"asymmetric towns at one place", 0.1, 0, 30, false, true},
 };
 
 LegMatrix RandomLegs(std::mt19937_64& random, const Family& family, int n) {
@@ -192,7 +193,7 @@ TEST(FastSearchTest, RandomTablesWithAFreeSeed) {
 
 LegMatrix RandomFull(int n, std::uint64_t seed, bool symmetric) {
     std::mt19937_64 random(seed);
-    const Family family{"", symmetric, 0.0, 0, 1000};
+    const Family family{"", 0.0, 0, 1000, symmetric};
     return RandomLegs(random, family, n);
 }
 

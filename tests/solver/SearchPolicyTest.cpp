@@ -11,19 +11,19 @@ namespace {
 TEST(SearchPolicyTest, SubsetsOnlyWhereTheirTableFits) {
     struct Case {
         int n;
-        bool symmetric;
         SearchMethod method;
+        bool symmetric;
         bool subsets;
     };
     const Case cases[] = {
-        {kHeldKarpMaxTowns, false, SearchMethod::kHeldKarp, true},
-        {kHeldKarpMaxTowns + 1, false, SearchMethod::kHeldKarp, false},
-        {kHeldKarpMaxTowns + 1, true, SearchMethod::kHeldKarp, false},
-        {3, true, SearchMethod::kHeldKarp, true},
-        {3, true, SearchMethod::kBranchAndBound, false},
-        {3, false, SearchMethod::kTwinTowns, false},
-        {3, false, SearchMethod::kExhaustive, false},
-        {3, false, SearchMethod::kAuto, true},
+        {kHeldKarpMaxTowns, SearchMethod::kHeldKarp, false, true},
+        {kHeldKarpMaxTowns + 1, SearchMethod::kHeldKarp, false, false},
+        {kHeldKarpMaxTowns + 1, SearchMethod::kHeldKarp, true, false},
+        {3, SearchMethod::kHeldKarp, true, true},
+        {3, SearchMethod::kBranchAndBound, true, false},
+        {3, SearchMethod::kTwinTowns, false, false},
+        {3, SearchMethod::kExhaustive, false, false},
+        {3, SearchMethod::kAuto, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SearchPolicy::UsesSubsets(c.n, c.symmetric, c.method), c.subsets)
@@ -31,15 +31,29 @@ TEST(SearchPolicyTest, SubsetsOnlyWhereTheirTableFits) {
     }
 }
 
-// The 1-tree bounds symmetric tables only; asymmetric ones start with the assignment, or with
-// the twin towns when those are asked for.
-TEST(SearchPolicyTest, TheOneTreeBoundsSymmetricTablesOnly) {
-    for (const SearchMethod method : {SearchMethod::kAuto, SearchMethod::kBranchAndBound}) {
-        EXPECT_EQ(SearchPolicy::FirstBounding(true, method), Bounding::kOneTree);
-        EXPECT_EQ(SearchPolicy::FirstBounding(false, method), Bounding::kAssignment);
+// The 1-tree and the linear programme bound symmetric tables only; asymmetric ones start with
+// the assignment, or with the twin towns when those are asked for. A bound asked for is the
+// one that runs, whatever the size.
+TEST(SearchPolicyTest, TheOneTreeAndTheLinearProgrammeBoundSymmetricTablesOnly) {
+    const int small = SearchPolicy::kLinearProgrammeTowns - 1;
+    const int large = SearchPolicy::kLinearProgrammeTowns;
+    for (const int n : {small, large}) {
+        for (const SearchMethod method :
+             {SearchMethod::kAuto, SearchMethod::kBranchAndBound, SearchMethod::kBranchAndCut}) {
+            EXPECT_EQ(SearchPolicy::FirstBounding(n, false, method), Bounding::kAssignment);
+        }
+        EXPECT_EQ(SearchPolicy::FirstBounding(n, true, SearchMethod::kBranchAndBound),
+                  Bounding::kOneTree);
+        EXPECT_EQ(SearchPolicy::FirstBounding(n, true, SearchMethod::kBranchAndCut),
+                  Bounding::kLinearProgramme);
+        EXPECT_EQ(SearchPolicy::FirstBounding(n, true, SearchMethod::kTwinTowns),
+                  Bounding::kTwinTowns);
+        EXPECT_EQ(SearchPolicy::FirstBounding(n, false, SearchMethod::kTwinTowns),
+                  Bounding::kTwinTowns);
     }
-    EXPECT_EQ(SearchPolicy::FirstBounding(true, SearchMethod::kTwinTowns), Bounding::kTwinTowns);
-    EXPECT_EQ(SearchPolicy::FirstBounding(false, SearchMethod::kTwinTowns), Bounding::kTwinTowns);
+    EXPECT_EQ(SearchPolicy::FirstBounding(small, true, SearchMethod::kAuto), Bounding::kOneTree);
+    EXPECT_EQ(SearchPolicy::FirstBounding(large, true, SearchMethod::kAuto),
+              Bounding::kLinearProgramme);
 }
 
 // A method asked for runs alone: the twin towns never join it, nor a symmetric table, nor a

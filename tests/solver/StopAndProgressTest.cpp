@@ -144,6 +144,8 @@ TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
         {"plane, local search", plane, SearchMethod::kAuto, 0.05},
         {"plane, root bound", plane, SearchMethod::kAuto, 0.6},
         {"plane, nodes", plane, SearchMethod::kBranchAndBound, 2.0},
+        {"plane, linear programme at the root", plane, SearchMethod::kBranchAndCut, 1.0},
+        {"plane, linear programme nodes", PlaneTowns(300, 2), SearchMethod::kBranchAndCut, 1.0},
         {"one way, local search", oneWay, SearchMethod::kAuto, 0.05},
         {"one way, assignment", oneWay, SearchMethod::kBranchAndBound, 1.0},
         {"one way, twin towns", twins, SearchMethod::kTwinTowns, 0.5},
@@ -203,6 +205,11 @@ TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
          SearchStage::kBranching, false},
         {"subsets", OneWayRoads(12, 10, 100), SearchMethod::kAuto, 0.0, SearchStage::kBranching,
          false},
+        {"plane 60, linear programme", PlaneTowns(60, 7), SearchMethod::kBranchAndCut, 0.0,
+         SearchStage::kBranching, false},
+        // The unoptimised build is still at the first round trip when the time is up.
+        {"plane 1000, linear programme", PlaneTowns(1000, 11), SearchMethod::kBranchAndCut, 2.2,
+         kTimed ? SearchStage::kRootBound : SearchStage::kFirstRoundTrip, true},
         {"plane 1000", PlaneTowns(1000, 11), SearchMethod::kAuto, 2.2, SearchStage::kFirstRoundTrip,
          true},
     };
@@ -257,6 +264,7 @@ TEST(ProgressTest, OpenNodesAreCountedWhileBranching) {
     };
     const Case cases[] = {
         {"plane, 1-tree", PlaneTowns(100, 12), SearchMethod::kBranchAndBound},
+        {"plane, linear programme", PlaneTowns(40, 11), SearchMethod::kBranchAndCut},
         {"one way, assignment", OneWayRoads(40, 20, 1000), SearchMethod::kBranchAndBound},
         {"one way, twin towns", OneWayRoads(40, 20, 1000), SearchMethod::kTwinTowns},
     };

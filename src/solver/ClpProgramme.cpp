@@ -1,0 +1,161 @@
+#include <ClpEventHandler.hpp>
+#include <ClpSimplex.hpp>
+#include <utility>
+#include <vector>
+
+#include "LinearProgramme.h"
+
+namespace salesman::detail {
+namespace {
+
+// Asks the callback at the end of every simplex iteration whether to go on, and notes when
+// it ended the solve (CLP's own status for that is not the same in every path).
+class InterruptHandler final : public ClpEventHandler {
+public:
+    InterruptHandler(std::function<bool()> interrupt, bool* interrupted)
+        : interrupt_(std::move(interrupt)), interrupted_(interrupted) {}
+
+    int event(Event whichEvent) override {
+        if (whichEvent == endOfIteration && interrupt_ && interrupt_()) {
+            *interrupted_ = true;
+            return 0;
+        }
+        return -1;
+    }
+    [[nodiscard]] ClpEventHandler* clone() const override {
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): CLP owns and frees its clone
+        auto* copy = new InterruptHandler(interrupt_, interrupted_);
+        copy->setSimplex(model_);
+        return copy;
+    }
+
+private:
+    std::function<bool()> interrupt_;
+    bool* interrupted_;
+};
+
+// Rows or columns waiting to join the model in one call: CLP copies its whole matrix at every
+// addition, so one at a time would cost the square of the additions.
+struct Pending {
+    std::vector<double> lower;
+    std::vector<double> upper;
+    std::vector<double> cost;  // columns only
+    std::vector<CoinBigIndex> starts{0};
+    std::vector<int> indices;
+    std::vector<double> values;
+
+    [[nodiscard]] int Count() const { return static_cast<int>(lower.size()); }
+    void Add(const std::vector<int>& at, const std::vector<double>& by, double low, double up) {
+        lower.push_back(low);
+        upper.push_back(up);
+        indices.insert(indices.end(), at.begin(), at.end());
+        values.insert(values.end(), by.begin(), by.end());
+        starts.push_back(static_cast<CoinBigIndex>(indices.size()));
+    }
+    void Clear() { *this = Pending{}; }
+};
+
+class ClpProgramme final : public LinearProgramme {
+public:
+    ClpProgramme() {
+        model_.setLogLevel(0);
+        model_.messageHandler()->setLogLevel(0);
+    }
+
+    int AddColumn(double cost, double lower, double upper, const std::vector<int>& rows,
+                  const std::vector<double>& values) override {
+        FlushRows();  // the column's entries may be in rows still waiting
+        columns_.Add(rows, values, lower, upper);
+        columns_.cost.push_back(cost);
+        return Columns() - 1;
+    }
+
+    int AddRow(const std::vector<int>& columns, const std::vector<double>& values, double lower,
+               double upper) override {
+        FlushColumns();
+        rows_.Add(columns, values, lower, upper);
+        return Rows() - 1;
+    }
+
+    void DeleteRows(const std::vector<int>& rows) override {
+        Flush();
+        if (rows.empty()) return;
+        model_.deleteRows(static_cast<int>(rows.size()), rows.data());
+    }
+
+    void SetColumnBounds(int column, double lower, double upper) override {
+        Flush();
+        model_.setColumnBounds(column, lower, upper);
+    }
+
+    void SetInterrupt(std::function<bool()> interrupt) override {
+        const InterruptHandler handler(std::move(interrupt), &interrupted_);
+        model_.passInEventHandler(&handler);
+    }
+
+    Status Solve() override {
+        Flush();
+        interrupted_ = false;
+        model_.dual(0);
+        if (interrupted_) return Status::kInterrupted;
+        switch (model_.status()) {
+            case 0:
+                return Status::kOptimal;
+            case 1:
+                return Status::kInfeasible;
+            case 5:
+                return Status::kInterrupted;
+            default:
+                return Status::kFailed;
+        }
+    }
+
+    [[nodiscard]] int Rows() const override { return model_.numberRows() + rows_.Count(); }
+    [[nodiscard]] int Columns() const override { return model_.numberColumns() + columns_.Count(); }
+    [[nodiscard]] double Objective() const override { return model_.objectiveValue(); }
+
+    [[nodiscard]] std::vector<double> Primal() const override {
+        const double* x = model_.getColSolution();
+        return {x, x + model_.numberColumns()};
+    }
+    [[nodiscard]] std::vector<double> RowDuals() const override {
+        const double* y = model_.getRowPrice();
+        return {y, y + model_.numberRows()};
+    }
+    [[nodiscard]] std::vector<double> ReducedCosts() const override {
+        const double* d = model_.getReducedCost();
+        return {d, d + model_.numberColumns()};
+    }
+
+private:
+    void FlushColumns() {
+        if (columns_.Count() == 0) return;
+        model_.addColumns(columns_.Count(), columns_.lower.data(), columns_.upper.data(),
+                          columns_.cost.data(), columns_.starts.data(), columns_.indices.data(),
+                          columns_.values.data());
+        columns_.Clear();
+    }
+    void FlushRows() {
+        if (rows_.Count() == 0) return;
+        model_.addRows(rows_.Count(), rows_.lower.data(), rows_.upper.data(), rows_.starts.data(),
+                       rows_.indices.data(), rows_.values.data());
+        rows_.Clear();
+    }
+    void Flush() {
+        FlushColumns();
+        FlushRows();
+    }
+
+    ClpSimplex model_;
+    Pending columns_;
+    Pending rows_;
+    bool interrupted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<LinearProgramme> MakeClpProgramme() {
+    return std::make_unique<ClpProgramme>();
+}
+
+}  // namespace salesman::detail

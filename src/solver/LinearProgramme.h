@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace salesman::detail {
+
+// A linear programme min c x subject to row bounds on A x and column bounds on x, solved by the
+// dual simplex and warm-started from the last basis after every change: the narrow view the
+// branch and cut needs of an LP library, so that the search never sees the library itself.
+class LinearProgramme {
+public:
+    enum class Status {
+        kOptimal,
+        kInfeasible,
+        kInterrupted,  // the interrupt callback asked to end; the next Solve goes on from here
+        kFailed,       // numerical trouble or an unbounded programme
+    };
+
+    // A row or column bound that is no bound.
+    static constexpr double kUnbounded = std::numeric_limits<double>::max();
+
+    virtual ~LinearProgramme() = default;
+
+    // A column with its entries in existing rows; returns its index.
+    virtual int AddColumn(double cost, double lower, double upper, const std::vector<int>& rows,
+                          const std::vector<double>& values) = 0;
+    // A row lower <= sum values[k] x[columns[k]] <= upper; returns its index.
+    virtual int AddRow(const std::vector<int>& columns, const std::vector<double>& values,
+                       double lower, double upper) = 0;
+    // Removes the rows (any order); the rows after them move down to fill the gaps.
+    virtual void DeleteRows(const std::vector<int>& rows) = 0;
+    virtual void SetColumnBounds(int column, double lower, double upper) = 0;
+
+    // Called now and then while the simplex runs; returning true ends the solve (kInterrupted).
+    virtual void SetInterrupt(std::function<bool()> interrupt) = 0;
+    virtual Status Solve() = 0;
+
+    [[nodiscard]] virtual int Rows() const = 0;
+    [[nodiscard]] virtual int Columns() const = 0;
+    [[nodiscard]] virtual double Objective() const = 0;
+    // Values of the last solve, one per column or row.
+    [[nodiscard]] virtual std::vector<double> Primal() const = 0;
+    [[nodiscard]] virtual std::vector<double> RowDuals() const = 0;
+    [[nodiscard]] virtual std::vector<double> ReducedCosts() const = 0;
+};
+
+// The realisation by COIN-OR CLP.
+std::unique_ptr<LinearProgramme> MakeClpProgramme();
+
+}  // namespace salesman::detail

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace salesman::detail {
+
+// A road of the support graph: the value x of the road between towns a and b in the linear
+// programme's solution.
+struct SupportRoad {
+    int a = 0;
+    int b = 0;
+    double x = 0.0;
+};
+
+// Town sets S (as a mark per town, S never holding town 0) whose subtour inequality
+// x(delta(S)) >= 2 the solution violates by more than the tolerance: every connected component
+// of the support graph but town 0's when it falls apart, otherwise the minimum cuts between
+// town 0 and every other town, found by augmenting paths that stop as soon as the flow
+// reaches 2. Exact: when none is returned, no subtour inequality is violated by more than the
+// tolerance. At most `most` sets; poll(work) is called as the work goes and ends the search
+// when it returns true.
+std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<SupportRoad>& roads,
+                                                double tolerance, std::size_t most,
+                                                const std::function<bool(std::uint64_t)>& poll);
+
+}  // namespace salesman::detail

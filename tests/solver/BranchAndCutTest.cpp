@@ -1,0 +1,184 @@
+#include "BranchAndCut.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ExhaustiveSearch.h"
+#include "SearchCore.h"
+#include "SolverTestSupport.h"
+#include "Tsplib.h"
+
+namespace salesman {
+namespace {
+
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
+
+// The root bound of the linear programme, prepared without a round trip known and with the
+// optimum as the best total (which also eliminates roads by reduced cost): a bound one unit
+// above the optimum would prune the optimum away.
+struct RootBounds {
+    bool prepared = false;
+    std::int64_t free = 0;       // prepared without a best total
+    std::int64_t withBest = 0;   // prepared with the optimum as the best total
+    std::int64_t worstRoad = 0;  // the highest BoundWith over the roads of an optimal round trip
+};
+
+RootBounds Root(const LegMatrix& legs, std::int64_t optimum, const std::vector<int>& optimal) {
+    RootBounds bounds;
+    SearchControl control;
+    detail::SearchContext context(control);
+    const detail::Costs costs = detail::MakeCosts(legs);
+    {
+        const auto search = detail::MakeBranchAndCutSearch(costs, context);
+        if (!search->Prepare(detail::kInf)) return bounds;
+        bounds.free = search->Bound();
+    }
+    const auto search = detail::MakeBranchAndCutSearch(costs, context);
+    bounds.prepared = search->Prepare(optimum);
+    if (!bounds.prepared) return bounds;
+    bounds.withBest = search->Bound();
+    bounds.worstRoad = bounds.withBest;
+    for (std::size_t k = 0; k < optimal.size(); ++k) {
+        const int a = optimal[k] - 1;
+        const int b = optimal[(k + 1) % optimal.size()] - 1;
+        bounds.worstRoad = std::max(bounds.worstRoad, search->BoundWith(a, b));
+    }
+    return bounds;
+}
+
+LegMatrix RandomSymmetric(std::mt19937_64& random, int n, double missing, std::int32_t low,
+                          std::int32_t high) {
+    LegMatrix legs(n);
+    std::uniform_int_distribution<std::int32_t> length(low, high);
+    std::bernoulli_distribution gone(missing);
+    for (int a = 1; a <= n; ++a) {
+        legs.Set(a, a, 0);
+        for (int b = a + 1; b <= n; ++b) {
+            const std::int32_t leg = gone(random) ? X : length(random);
+            legs.Set(a, b, leg);
+            legs.Set(b, a, leg);
+        }
+    }
+    return legs;
+}
+
+// Thousands of small symmetric tables against the enumeration: negative and huge lengths,
+// missing roads and ties, where rounding or a road left out of the core would show first.
+TEST(BranchAndCutTest, RootBoundsNeverExceedTheOptimumOfRandomTables) {
+    struct Family {
+        const char* name;
+        double missing;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Family families[] = {
+        {"full", 0.0, 0, 1000},
+        {"sparse", 0.4, 0, 100},
+        {"ties", 0.0, 0, 2},
+        {"negative", 0.1, -1000, 1000},
+        {"huge", 0.0, kMax - 1000, kMax},
+        {"huge and small", 0.1, 0, kMax},
+    };
+#ifdef NDEBUG
+    const int tables = 3000;
+#else
+    const int tables = 300;
+#endif
+    std::mt19937_64 random(14);
+    int proven = 0;
+    for (int t = 0; t < tables; ++t) {
+        const Family& family = families[static_cast<std::size_t>(t) % std::size(families)];
+        const int n = 4 + t % 5;
+        const LegMatrix legs = RandomSymmetric(random, n, family.missing, family.low, family.high);
+        const RoundTrip optimum = ExhaustiveSearch(legs);
+        if (!optimum.found) continue;
+        const RootBounds bounds = Root(legs, optimum.total, optimum.towns);
+        const std::string what = std::string(family.name) + " table " + std::to_string(t);
+        ASSERT_TRUE(bounds.prepared) << what;
+        ASSERT_LE(bounds.free, optimum.total) << what;
+        ASSERT_LE(bounds.withBest, optimum.total) << what;
+        ASSERT_LE(bounds.worstRoad, optimum.total) << what;
+        if (bounds.withBest == optimum.total) ++proven;
+    }
+    // The bound is no trivial one: on most small tables the subtour cuts close the gap.
+    EXPECT_GT(proven, tables / 2);
+}
+
+std::string TsplibDir() {
+    if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
+    return SALESMAN_TSPLIB_DIR;
+}
+
+// name -> optimum of the symmetric instances of one list of optima.
+// Both lists hold name, kind, towns, distance rule and optimum in that order.
+std::map<std::string, std::int64_t> SymmetricOptima(const std::string& file) {
+    std::map<std::string, std::int64_t> optima;
+    std::ifstream in(TsplibDir() + "/" + file);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream parts(line);
+        std::string field;
+        while (std::getline(parts, field, ',')) fields.push_back(field);
+        if (fields.size() < 5 || fields[1] != "sym") continue;
+        optima[fields[0]] = std::stoll(fields[4]);
+    }
+    return optima;
+}
+
+// The root bound on the published instances stays at or below their optimum. The larger ones
+// cost a second or more each, so only those up to 160 towns (76 in the unoptimised build) run
+// here; the benchmark prints the root gap of every one.
+TEST(BranchAndCutTest, RootBoundsNeverExceedThePublishedOptima) {
+    if (!std::filesystem::exists(TsplibDir() + "/optima.csv")) {
+        GTEST_SKIP() << "TSPLIB data not found in " << TsplibDir() << " (set TSPLIB_DIR)";
+    }
+#ifdef NDEBUG
+    const int largest = 160;
+#else
+    const int largest = 76;
+#endif
+    struct List {
+        const char* file;
+        const char* folder;
+    };
+    int checked = 0;
+    for (const List list : {List{"optima.csv", "/tsp/"}, List{"optima-large.csv", "/tsp-large/"}}) {
+        const auto optima = SymmetricOptima(list.file);
+        for (const auto& [name, optimum] : optima) {
+            const std::string path = TsplibDir() + list.folder + name + ".tsp";
+            if (!std::filesystem::exists(path)) continue;
+            TsplibInstance instance;
+            try {
+                instance = ReadTsplibFile(path);
+            } catch (const std::exception&) {
+                continue;  // a file the reader refuses is its tests' concern
+            }
+            if (instance.legs.Size() > largest || instance.legs.Size() < 14) continue;
+            SearchControl control;
+            detail::SearchContext context(control);
+            const detail::Costs costs = detail::MakeCosts(instance.legs);
+            const auto search = detail::MakeBranchAndCutSearch(costs, context);
+            ASSERT_TRUE(search->Prepare(optimum)) << name;
+            EXPECT_LE(search->Bound(), optimum) << name;
+            // ts225, points on a grid, has the weakest subtour bound of them: 91.3 % of its
+            // optimum.
+            EXPECT_GT(search->Bound() * 100, optimum * 90) << name << ": too weak to be the LP";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
+}
+
+}  // namespace
+}  // namespace salesman
