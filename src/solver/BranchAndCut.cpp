@@ -66,11 +66,14 @@ public:
             return context_.Poll(static_cast<std::uint64_t>(lp_->Rows()) +
                                  static_cast<std::uint64_t>(lp_->Columns()));
         });
+        // The degree equations come first, so that roads may be fixed before Prepare (the twin
+        // towns fix theirs for good).
+        for (int v = 0; v < n_; ++v) lp_->AddRow({}, {}, 2.0, 2.0);
     }
 
     bool Prepare(std::int64_t upperBound) {
         upper_ = upperBound;
-        for (int v = 0; v < n_; ++v) lp_->AddRow({}, {}, 2.0, 2.0);
+        prepared_ = true;
         for (int v = 0; v < n_; ++v) {
             std::vector<int> near;
             for (int u = 0; u < n_; ++u) {
@@ -243,7 +246,7 @@ public:
             empty_ = true;
             return false;
         }
-        Refresh();
+        if (prepared_) Refresh();  // before Prepare the root solves with every fix in
         return !empty_;
     }
 
@@ -769,7 +772,8 @@ private:
     // At the root, roads that no round trip within the best total can use leave for good.
     void EliminateAtRoot() {
         for (std::size_t j = 0; j < colA_.size(); ++j) {
-            if (rc_[j] <= 0) continue;
+            // A road fixed in already counts its reduced cost; it is not a road to leave out.
+            if (rc_[j] <= 0 || lowerOf_[j] > 0.5) continue;
             const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
             if (Safe(raw_ + rc_[j], margin) > upper_) {
                 lowerOf_[j] = 0.0;
@@ -901,6 +905,7 @@ private:
     SearchContext& context_;
     int n_;
     std::unique_ptr<LinearProgramme> lp_;
+    bool prepared_ = false;  // whether Prepare has built the programme's core
     double scale_ = 1.0;
     std::int64_t upper_ = kInf;  // roads are eliminated for round trips up to this total
 

@@ -225,10 +225,12 @@ std::unique_ptr<BranchAndBound> MakeSearch(Bounding bounding, const Costs& costs
             return MakeAssignmentSearch(costs, context);
         case Bounding::kLinearProgramme:
             return MakeBranchAndCutSearch(costs, context);
+        case Bounding::kTwinProgramme:
+            return MakeTwinTownSearch(costs, context, /*linearProgramme=*/true);
         case Bounding::kTwinTowns:
             break;
     }
-    return MakeTwinTownSearch(costs, context);
+    return MakeTwinTownSearch(costs, context, /*linearProgramme=*/false);
 }
 
 // The best round trip so far, in working totals.
@@ -345,7 +347,7 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
         return ToTheEnd(costs, *first, context, offset);
     }
     const std::unique_ptr<BranchAndBound> twins =
-        Prepared(Bounding::kTwinTowns, costs, context, offset);
+        Prepared(Bounding::kTwinProgramme, costs, context, offset);
     if (!twins) {
         if (context.Stopped()) return Interrupted(context);
         return ToTheEnd(costs, *first, context, offset);

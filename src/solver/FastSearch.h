@@ -17,7 +17,7 @@ enum class SearchMethod {
     kHeldKarp,        // dynamic programming over subsets of towns, up to 20 towns
     kBranchAndBound,  // assignment bound (asymmetric) or 1-tree bound (symmetric)
     kTwinTowns,       // 1-tree bound on the table with a twin for every town
-    kBranchAndCut,    // linear programme with subtour cuts (symmetric tables; others as kAuto)
+    kBranchAndCut,    // linear programme with subtour cuts (one-way tables on twin towns)
     kExhaustive,      // every route in turn (ExhaustiveSearch): time grows as n!
 };
 

@@ -19,8 +19,10 @@ int SearchPolicy::Kicks(int n) {
 
 Bounding SearchPolicy::FirstBounding(int n, bool symmetric, SearchMethod method) {
     if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
+    if (method == SearchMethod::kBranchAndCut) {
+        return symmetric ? Bounding::kLinearProgramme : Bounding::kTwinProgramme;
+    }
     if (!symmetric) return Bounding::kAssignment;
-    if (method == SearchMethod::kBranchAndCut) return Bounding::kLinearProgramme;
     if (method == SearchMethod::kAuto && n >= kLinearProgrammeTowns) {
         return Bounding::kLinearProgramme;
     }

@@ -12,6 +12,7 @@ enum class Bounding {
     kAssignment,       // assignment with subtour branching: any table
     kTwinTowns,        // 1-tree on the symmetric table with a twin for every town: any table
     kLinearProgramme,  // linear programme with subtour cuts: symmetric tables only
+    kTwinProgramme,    // the same linear programme on the table with twin towns: any table
 };
 
 // How the twin towns share the time with the assignment search on an asymmetric table.

@@ -1,5 +1,6 @@
 #include "TwinTownSearch.h"
 
+#include "BranchAndCut.h"
 #include "OneTreeSearch.h"
 
 namespace salesman::detail {
@@ -46,11 +47,12 @@ std::vector<int> WithTwins(const std::vector<int>& tour, int n) {
 
 class TwinTownSearch final : public BranchAndBound {
 public:
-    TwinTownSearch(const Costs& costs, SearchContext& context)
+    TwinTownSearch(const Costs& costs, SearchContext& context, bool linearProgramme)
         : n_(costs.n),
           context_(context),
           twin_(TwinTable(costs)),
-          search_(MakeOneTreeSearch(twin_, context, /*combs=*/false)) {
+          search_(linearProgramme ? MakeBranchAndCutSearch(twin_, context)
+                                  : MakeOneTreeSearch(twin_, context, /*combs=*/false)) {
         context_.DropTownsFrom(n_);
     }
     ~TwinTownSearch() override { context_.DropTownsFrom(0); }
@@ -97,8 +99,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BranchAndBound> MakeTwinTownSearch(const Costs& costs, SearchContext& context) {
-    return std::make_unique<TwinTownSearch>(costs, context);
+std::unique_ptr<BranchAndBound> MakeTwinTownSearch(const Costs& costs, SearchContext& context,
+                                                   bool linearProgramme) {
+    return std::make_unique<TwinTownSearch>(costs, context, linearProgramme);
 }
 
 }  // namespace salesman::detail

@@ -38,10 +38,11 @@ TEST(SearchPolicyTest, TheOneTreeAndTheLinearProgrammeBoundSymmetricTablesOnly) 
     const int small = SearchPolicy::kLinearProgrammeTowns - 1;
     const int large = SearchPolicy::kLinearProgrammeTowns;
     for (const int n : {small, large}) {
-        for (const SearchMethod method :
-             {SearchMethod::kAuto, SearchMethod::kBranchAndBound, SearchMethod::kBranchAndCut}) {
+        for (const SearchMethod method : {SearchMethod::kAuto, SearchMethod::kBranchAndBound}) {
             EXPECT_EQ(SearchPolicy::FirstBounding(n, false, method), Bounding::kAssignment);
         }
+        EXPECT_EQ(SearchPolicy::FirstBounding(n, false, SearchMethod::kBranchAndCut),
+                  Bounding::kTwinProgramme);
         EXPECT_EQ(SearchPolicy::FirstBounding(n, true, SearchMethod::kBranchAndBound),
                   Bounding::kOneTree);
         EXPECT_EQ(SearchPolicy::FirstBounding(n, true, SearchMethod::kBranchAndCut),
