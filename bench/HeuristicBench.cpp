@@ -175,7 +175,8 @@ Outcome Run(const LegMatrix& legs, int kicks, int kicksPerTown) {
     detail::SearchContext context(control);
     const auto start = std::chrono::steady_clock::now();
     if (kicks < 0) {
-        kicks = kicksPerTown > 0 ? kicksPerTown * costs.n : detail::SearchPolicy::Kicks(costs.n);
+        kicks = kicksPerTown > 0 ? kicksPerTown * costs.n
+                                 : detail::SearchPolicy::Kicks(costs.n, costs.symmetric);
     }
     const detail::TourResult tour = detail::HeuristicTour(costs, context, kicks);
     Outcome outcome;

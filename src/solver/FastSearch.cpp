@@ -251,8 +251,8 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     context.Bound(search.Bound());
     if (context.Stopped() && !context.TimeSpent()) return Interrupted(context);
     if (std::vector<int> start = search.StartTour(); !start.empty()) {
-        const TourResult patched =
-            ImproveTour(costs, context, SearchPolicy::Kicks(costs.n), std::move(start));
+        const TourResult patched = ImproveTour(
+            costs, context, SearchPolicy::Kicks(costs.n, costs.symmetric), std::move(start));
         if (patched.found && (!best.found || patched.total < best.total)) {
             best = patched;
             context.Improved(best.total, best.tour);
@@ -333,7 +333,8 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     const std::int64_t offset = ShiftToZero(costs) * n;
     context.SetOffset(offset);
     // A stop during the local search leaves its round trip as it stands: the best so far.
-    const TourResult heuristic = HeuristicTour(costs, context, SearchPolicy::Kicks(n));
+    const TourResult heuristic =
+        HeuristicTour(costs, context, SearchPolicy::Kicks(n, costs.symmetric));
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     if (context.Stopped()) return Interrupted(context);
     context.Stage(SearchStage::kRootBound);

@@ -13,8 +13,9 @@ bool SearchPolicy::UsesSubsets(int n, bool symmetric, SearchMethod method) {
     return n <= (symmetric ? kSubsetsSymmetric : kSubsetsAsymmetric);
 }
 
-int SearchPolicy::Kicks(int n) {
-    return n <= kManyTowns ? std::min(kMostKicks, kKicksPerTown * n) : kKicksOfManyTowns;
+int SearchPolicy::Kicks(int n, bool symmetric) {
+    if (n <= kManyTowns) return std::min(kMostKicks, kKicksPerTown * n);
+    return symmetric ? kSymmetricKicksPerTownOfManyTowns * n : kKicksOfManyTowns;
 }
 
 Bounding SearchPolicy::FirstBounding(int n, bool symmetric, SearchMethod method) {

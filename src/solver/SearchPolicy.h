@@ -39,9 +39,15 @@ struct SearchPolicy {
     // ... but no more than this many, which reach the optimum on most tables of a few hundred
     // towns (speed choice) ...
     static constexpr int kMostKicks = 1000;
-    // ... and this many above kManyTowns, where each local search costs much (speed choice).
+    // ... and this many above kManyTowns on one-way tables, where each local search costs much
+    // (speed choice) ...
     static constexpr int kKicksOfManyTowns = 50;
     static constexpr int kManyTowns = 200;
+    // ... but this many per town on symmetric tables, whose chains of moves are quick: the
+    // first round trip of 1000 towns comes within 0.1 % of the optimum in about a second, where
+    // 50 kicks leave about 1 %, and the proof is only as fast as the best round trip known
+    // (speed choice).
+    static constexpr int kSymmetricKicksPerTownOfManyTowns = 3;
 
     // The twin towns may pay only on asymmetric tables whose assignment bound is more than
     // this many percent of the best total below it; random tables, where it is close, never
@@ -74,7 +80,7 @@ struct SearchPolicy {
     // not fit in memory, whatever was asked for; kAuto below the speed thresholds.
     [[nodiscard]] static bool UsesSubsets(int n, bool symmetric, SearchMethod method);
     // The kicks of the local search for a table of n towns.
-    [[nodiscard]] static int Kicks(int n);
+    [[nodiscard]] static int Kicks(int n, bool symmetric);
     // The first bound: the 1-tree and the linear programme bound symmetric tables only, so
     // asymmetric tables start with the assignment, unless the twin towns were asked for;
     // symmetric ones of n towns get the linear programme from kLinearProgrammeTowns on.

@@ -264,7 +264,8 @@ TEST(ProgressTest, OpenNodesAreCountedWhileBranching) {
     };
     const Case cases[] = {
         {"plane, 1-tree", PlaneTowns(100, 12), SearchMethod::kBranchAndBound},
-        {"plane, linear programme", PlaneTowns(40, 11), SearchMethod::kBranchAndCut},
+        {"one way, linear programme on twin towns", OneWayRoads(40, 20, 1000),
+         SearchMethod::kBranchAndCut},
         {"one way, assignment", OneWayRoads(40, 20, 1000), SearchMethod::kBranchAndBound},
         {"one way, twin towns", OneWayRoads(40, 20, 1000), SearchMethod::kTwinTowns},
     };

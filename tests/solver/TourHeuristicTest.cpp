@@ -97,7 +97,7 @@ TEST(TourHeuristicTest, SmallPlaneTablesReachTheirOptimum) {
     for (const int n : {5, 8, 12, 16}) {
         for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             const Costs costs = Plane(n, seed * 100 + static_cast<std::uint64_t>(n));
-            const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n));
+            const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, costs.symmetric));
             ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n << " seed " << seed;
             EXPECT_EQ(tour.total, Optimum(costs).total) << "n=" << n << " seed " << seed;
         }
