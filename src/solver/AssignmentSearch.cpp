@@ -351,13 +351,11 @@ private:
     }
 
     void Node(const Assignment& s) {
-        context_.CountNode();
-        if (context_.Stopped()) {
+        if (!context_.EnterNode()) {
             stopped_ = true;
             done_ = true;
             return;
         }
-        context_.Tick();
         if (s.value > limit_) return;
         if (inOrder_ && s.value == limit_ && LaterInOrder()) return;
         // successor of every town in the assignment, then its cycles

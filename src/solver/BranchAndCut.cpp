@@ -42,6 +42,23 @@ constexpr double kPriceTolerance = 1e-7;
 // million terms stay far below it.
 constexpr long double kRelativeMargin = 1e-12L;
 
+// The round trip through the two neighbours every town has in next (next[2v], next[2v + 1]),
+// from town 0 towards first; empty when the pairs make no single round trip of all n towns.
+std::vector<int> RoundTripOfPairs(const std::vector<int>& next, int first, int n) {
+    std::vector<int> tour{0};
+    int previous = 0;
+    int town = first;
+    while (town != 0 && static_cast<int>(tour.size()) < n) {
+        tour.push_back(town);
+        const int after =
+            next[Idx(town) * 2] == previous ? next[Idx(town) * 2 + 1] : next[Idx(town) * 2];
+        previous = town;
+        town = after;
+    }
+    if (static_cast<int>(tour.size()) != n || town != 0) return {};
+    return tour;
+}
+
 class Relaxation {
 public:
     enum class Outcome { kEmpty, kStopped, kOpen };
@@ -176,18 +193,7 @@ public:
         if (ends.size() != 2) return {};
         next[Idx(ends[0]) * 2 + Idx(degree[Idx(ends[0])]++)] = ends[1];
         next[Idx(ends[1]) * 2 + Idx(degree[Idx(ends[1])]++)] = ends[0];
-        std::vector<int> tour{0};
-        int previous = 0;
-        int town = next[0];
-        while (town != 0 && static_cast<int>(tour.size()) < n_) {
-            tour.push_back(town);
-            const int after =
-                next[Idx(town) * 2] == previous ? next[Idx(town) * 2 + 1] : next[Idx(town) * 2];
-            previous = town;
-            town = after;
-        }
-        if (static_cast<int>(tour.size()) != n_) return {};
-        return tour;
+        return RoundTripOfPairs(next, next[0], n_);
     }
     [[nodiscard]] std::int64_t Bound() {
         Refresh();
@@ -741,18 +747,7 @@ private:
                 break;
             }
         }
-        std::vector<int> tour{0};
-        int previous = 0;
-        int town = first;
-        while (town != 0 && static_cast<int>(tour.size()) <= n_) {
-            tour.push_back(town);
-            const int after =
-                next[Idx(town) * 2] == previous ? next[Idx(town) * 2 + 1] : next[Idx(town) * 2];
-            previous = town;
-            town = after;
-        }
-        if (static_cast<int>(tour.size()) != n_) return {};
-        return tour;
+        return RoundTripOfPairs(next, first, n_);
     }
 
     // Fixes out the free roads whose reduced cost shows that no round trip with them has a
@@ -836,13 +831,11 @@ private:
     }
 
     void Node() {
-        context_.CountNode();
-        if (context_.Stopped()) {
+        if (!context_.EnterNode()) {
             stopped_ = true;
             done_ = true;
             return;
         }
-        context_.Tick();
         const std::size_t mark = changes_.size();
         const Outcome outcome = Process(limit_, kNodeRounds, false);
         if (outcome == Outcome::kStopped) {

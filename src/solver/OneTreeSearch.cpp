@@ -141,13 +141,11 @@ private:
     // tie: a bound above shows that no round trip here has a total below the limit (searches
     // in order only).
     void Node(const std::vector<double>& parentPi, int iterations, double step, bool tie) {
-        context_.CountNode();
-        if (context_.Stopped()) {
+        if (!context_.EnterNode()) {
             stopped_ = true;
             done_ = true;
             return;
         }
-        context_.Tick();
         const std::size_t entry = states_.Mark();
         bool cut = tie && !OrderCut();
         std::vector<double> pi = parentPi;

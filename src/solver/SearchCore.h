@@ -68,6 +68,14 @@ public:
     // The last Stopped() came from the method's time, not from a stop or the time limit.
     [[nodiscard]] bool TimeSpent() const { return timeSpent_ && !stopped_; }
     void CountNode() { ++control_.nodes; }
+    // A branch and bound enters a node: counts it, then false when the search must end, else
+    // sends the progress report when it is due.
+    bool EnterNode() {
+        CountNode();
+        if (Stopped()) return false;
+        Tick();
+        return true;
+    }
     // Nodes made but not yet examined, added (or, when negative, taken) as the search goes.
     void Open(std::int64_t change) { open_ += change; }
     // The search has come to that stage; reported when it is a later one than before (a search
