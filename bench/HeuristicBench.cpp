@@ -27,10 +27,13 @@
 
 #include "FastSearch.h"
 #include "HeldKarp.h"
+#include "PlainOneTreeBound.h"
+#include "PlaneTowns.h"
 #include "SearchCore.h"
 #include "SearchPolicy.h"
 #include "TourHeuristic.h"
 #include "Tsplib.h"
+#include "TsplibOptima.h"
 
 namespace {
 
@@ -49,119 +52,13 @@ std::string DataDir() {
     return SALESMAN_TSPLIB_DIR;
 }
 
-// The symmetric instances of one list of optima (name,kind,n,type,optimum,...).
+// The symmetric instances of one list of optima.
 void ReadOptima(const std::string& dir, const std::string& list, const std::string& folder,
                 std::vector<Entry>& entries) {
-    std::ifstream in(dir + "/" + list);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::stringstream fields(line);
-        Entry e;
-        std::string kind;
-        std::string n;
-        std::string type;
-        std::string optimum;
-        std::getline(fields, e.name, ',');
-        std::getline(fields, kind, ',');
-        std::getline(fields, n, ',');
-        std::getline(fields, type, ',');
-        std::getline(fields, optimum, ',');
-        if (kind != "sym") continue;
-        e.folder = folder;
-        e.n = std::stoi(n);
-        e.optimum = std::stoll(optimum);
-        entries.push_back(e);
+    for (const salesman::test_support::ListedInstance& row :
+         salesman::test_support::ReadOptimaList(dir + "/" + list)) {
+        if (row.kind == "sym") entries.push_back({row.name, folder, row.n, row.optimum});
     }
-}
-
-LegMatrix PlaneTowns(int n, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> coordinate(0.0, 1000000.0);
-    std::vector<double> x(static_cast<std::size_t>(n));
-    std::vector<double> y(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        x[static_cast<std::size_t>(k)] = coordinate(random);
-        y[static_cast<std::size_t>(k)] = coordinate(random);
-    }
-    LegMatrix legs(n);
-    for (int a = 0; a < n; ++a) {
-        for (int b = 0; b < n; ++b) {
-            const double dx = x[static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(b)];
-            const double dy = y[static_cast<std::size_t>(a)] - y[static_cast<std::size_t>(b)];
-            legs.Set(a + 1, b + 1, static_cast<std::int32_t>(std::lround(std::hypot(dx, dy))));
-        }
-    }
-    return legs;
-}
-
-// A lower bound of every round trip of a full symmetric table: the best 1-tree bound (a spanning
-// tree of towns 1..n-1 and the two shortest roads of town 0) over a fixed series of town
-// penalties moved towards degree two. It lies somewhat below the optimum, so the percent above
-// it is an upper estimate of the percent above the optimum.
-double OneTreeBound(const detail::Costs& costs, double upper) {
-    const int n = costs.n;
-    const auto at = [](int i) { return static_cast<std::size_t>(i); };
-    std::vector<double> pi(at(n), 0.0);
-    std::vector<double> key(at(n));
-    std::vector<int> from(at(n));
-    std::vector<int> degree(at(n));
-    std::vector<char> in(at(n));
-    auto weight = [&](int a, int b) {
-        return static_cast<double>(costs.At(a, b)) + pi[at(a)] + pi[at(b)];
-    };
-    double best = -1e300;
-    const int rounds = 300;
-    for (int round = 0; round < rounds; ++round) {
-        std::fill(in.begin(), in.end(), 0);
-        std::fill(degree.begin(), degree.end(), 0);
-        double value = 0.0;
-        in[1] = 1;
-        for (int j = 2; j < n; ++j) {
-            key[at(j)] = weight(1, j);
-            from[at(j)] = 1;
-        }
-        for (int step = 2; step < n; ++step) {
-            int next = -1;
-            for (int j = 2; j < n; ++j) {
-                if (in[at(j)] == 0 && (next < 0 || key[at(j)] < key[at(next)])) next = j;
-            }
-            in[at(next)] = 1;
-            value += key[at(next)];
-            ++degree[at(next)];
-            ++degree[at(from[at(next)])];
-            for (int j = 2; j < n; ++j) {
-                if (in[at(j)] == 0 && weight(next, j) < key[at(j)]) {
-                    key[at(j)] = weight(next, j);
-                    from[at(j)] = next;
-                }
-            }
-        }
-        int first = -1;
-        int second = -1;
-        for (int j = 1; j < n; ++j) {
-            if (first < 0 || weight(0, j) < weight(0, first)) {
-                second = first;
-                first = j;
-            } else if (second < 0 || weight(0, j) < weight(0, second)) {
-                second = j;
-            }
-        }
-        value += weight(0, first) + weight(0, second);
-        degree[0] = 2;
-        ++degree[at(first)];
-        ++degree[at(second)];
-        double norm = 0.0;
-        for (int j = 0; j < n; ++j) {
-            value -= 2.0 * pi[at(j)];
-            norm += (degree[at(j)] - 2.0) * (degree[at(j)] - 2.0);
-        }
-        best = std::max(best, value);
-        if (norm == 0.0) break;
-        const double step = (upper - value) / norm * (1.0 - static_cast<double>(round) / rounds);
-        for (int j = 0; j < n; ++j) pi[at(j)] += step * (degree[at(j)] - 2.0);
-    }
-    return best;
 }
 
 struct Outcome {
@@ -252,9 +149,11 @@ int main(int argc, char** argv) {
                     "seconds");
     }
     for (int seed = 1; names.empty() && seed <= randomTables; ++seed) {
-        const LegMatrix legs = PlaneTowns(1000, static_cast<std::uint64_t>(seed));
+        const LegMatrix legs =
+            salesman::test_support::PlaneTowns(1000, static_cast<std::uint64_t>(seed), 1000000.0);
         const Outcome o = Run(legs, kicks, kicksPerTown);
-        const double bound = OneTreeBound(detail::MakeCosts(legs), static_cast<double>(o.length));
+        const double bound = salesman::test_support::PlainOneTreeBound(
+            detail::MakeCosts(legs), static_cast<double>(o.length), 300);
         std::printf("%-12s %5d %10.0f %10lld %7.2f %8.3f\n",
                     ("plane-" + std::to_string(seed)).c_str(), 1000, bound, o.length,
                     100.0 * (static_cast<double>(o.length) - bound) / bound, o.seconds);

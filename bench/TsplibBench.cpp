@@ -30,6 +30,7 @@
 
 #include "FastSearch.h"
 #include "Tsplib.h"
+#include "TsplibOptima.h"
 
 namespace {
 
@@ -48,24 +49,10 @@ std::string DataDir() {
 
 void ReadList(const std::string& dir, const std::string& list, std::vector<Entry>& entries) {
     const bool large = list == "optima-large.csv";
-    std::ifstream in(dir + "/" + list);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::stringstream fields(line);
-        Entry e;
-        std::string n;
-        std::string type;
-        std::string optimum;
-        std::getline(fields, e.name, ',');
-        std::getline(fields, e.kind, ',');
-        std::getline(fields, n, ',');
-        std::getline(fields, type, ',');
-        std::getline(fields, optimum, ',');
-        e.n = std::stoi(n);
-        e.optimum = std::stoll(optimum);
-        e.folder = large ? "tsp-large" : e.kind == "sym" ? "tsp" : "atsp";
-        entries.push_back(e);
+    for (const salesman::test_support::ListedInstance& row :
+         salesman::test_support::ReadOptimaList(dir + "/" + list)) {
+        const std::string folder = large ? "tsp-large" : row.kind == "sym" ? "tsp" : "atsp";
+        entries.push_back({row.name, row.kind, folder, row.n, row.optimum});
     }
 }
 

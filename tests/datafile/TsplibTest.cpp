@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FastSearch.h"
+#include "TsplibOptima.h"
 
 namespace salesman {
 namespace {
@@ -28,15 +29,9 @@ std::string TsplibDir() {
 
 std::map<std::string, long long> Optima() {
     std::map<std::string, long long> optima;
-    std::ifstream in(TsplibDir() + "/optima.csv");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, ',')) fields.push_back(field);
-        optima[fields.at(0)] = std::stoll(fields.at(4));
+    for (const test_support::ListedInstance& row :
+         test_support::ReadOptimaList(TsplibDir() + "/optima.csv")) {
+        optima[row.name] = row.optimum;
     }
     return optima;
 }

@@ -16,6 +16,7 @@
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
 #include "Tsplib.h"
+#include "TsplibOptima.h"
 
 namespace salesman {
 namespace {
@@ -122,16 +123,9 @@ std::string TsplibDir() {
 // Both lists hold name, kind, towns, distance rule and optimum in that order.
 std::map<std::string, std::int64_t> SymmetricOptima(const std::string& file) {
     std::map<std::string, std::int64_t> optima;
-    std::ifstream in(TsplibDir() + "/" + file);
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream parts(line);
-        std::string field;
-        while (std::getline(parts, field, ',')) fields.push_back(field);
-        if (fields.size() < 5 || fields[1] != "sym") continue;
-        optima[fields[0]] = std::stoll(fields[4]);
+    for (const test_support::ListedInstance& row :
+         test_support::ReadOptimaList(TsplibDir() + "/" + file)) {
+        if (row.kind == "sym") optima[row.name] = row.optimum;
     }
     return optima;
 }

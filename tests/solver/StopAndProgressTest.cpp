@@ -13,6 +13,7 @@
 
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "PlaneTowns.h"
 
 namespace salesman {
 namespace {
@@ -35,26 +36,7 @@ constexpr double kWaitSlack = kStopSlack + 1.0;
 // How much later than every half second a report may come on a busy machine.
 constexpr double kPaceSlack = 0.5;
 
-// Towns at random points of a square, road lengths their rounded distances.
-LegMatrix PlaneTowns(int n, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> coordinate(0.0, 100000.0);
-    std::vector<double> x(static_cast<std::size_t>(n));
-    std::vector<double> y(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        x[static_cast<std::size_t>(k)] = coordinate(random);
-        y[static_cast<std::size_t>(k)] = coordinate(random);
-    }
-    LegMatrix legs(n);
-    for (int a = 0; a < n; ++a) {
-        for (int b = 0; b < n; ++b) {
-            const double dx = x[static_cast<std::size_t>(a)] - x[static_cast<std::size_t>(b)];
-            const double dy = y[static_cast<std::size_t>(a)] - y[static_cast<std::size_t>(b)];
-            legs.Set(a + 1, b + 1, static_cast<std::int32_t>(std::lround(std::hypot(dx, dy))));
-        }
-    }
-    return legs;
-}
+using test_support::PlaneTowns;
 
 // Every road from 0 to high, each direction drawn apart.
 LegMatrix OneWayRoads(int n, std::uint64_t seed, std::int32_t high) {

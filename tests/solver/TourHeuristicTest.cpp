@@ -13,6 +13,7 @@
 
 #include "FastSearch.h"
 #include "HeldKarp.h"
+#include "PlainOneTreeBound.h"
 #include "SearchCore.h"
 #include "SearchPolicy.h"
 #include "TourHeuristic.h"
@@ -115,67 +116,6 @@ TEST(TourHeuristicTest, GridsReachTheirKnownOptimum) {
     }
 }
 
-// A lower bound of every round trip of a symmetric table: the best 1-tree bound (a spanning
-// tree of towns 1..n-1 and the two shortest roads of town 0) over a fixed series of town
-// penalties moved towards degree two. Dense tables only.
-double OneTreeBound(const Costs& costs, double upper) {
-    const int n = costs.n;
-    std::vector<double> pi(Idx(n), 0.0);
-    std::vector<double> key(Idx(n));
-    std::vector<int> from(Idx(n));
-    std::vector<int> degree(Idx(n));
-    std::vector<char> in(Idx(n));
-    auto weight = [&](int a, int b) {
-        return static_cast<double>(costs.At(a, b)) + pi[Idx(a)] + pi[Idx(b)];
-    };
-    double best = -1e300;
-    const int rounds = 200;
-    for (int round = 0; round < rounds; ++round) {
-        std::fill(in.begin(), in.end(), 0);
-        std::fill(degree.begin(), degree.end(), 0);
-        double value = 0.0;
-        in[1] = 1;
-        for (int j = 2; j < n; ++j) {
-            key[Idx(j)] = weight(1, j);
-            from[Idx(j)] = 1;
-        }
-        for (int step = 2; step < n; ++step) {
-            int next = -1;
-            for (int j = 2; j < n; ++j) {
-                if (in[Idx(j)] == 0 && (next < 0 || key[Idx(j)] < key[Idx(next)])) next = j;
-            }
-            in[Idx(next)] = 1;
-            value += key[Idx(next)];
-            ++degree[Idx(next)];
-            ++degree[Idx(from[Idx(next)])];
-            for (int j = 2; j < n; ++j) {
-                if (in[Idx(j)] == 0 && weight(next, j) < key[Idx(j)]) {
-                    key[Idx(j)] = weight(next, j);
-                    from[Idx(j)] = next;
-                }
-            }
-        }
-        std::vector<int> byWeight(Idx(n) - 1);
-        std::iota(byWeight.begin(), byWeight.end(), 1);
-        std::partial_sort(byWeight.begin(), byWeight.begin() + 2, byWeight.end(),
-                          [&](int a, int b) { return weight(0, a) < weight(0, b); });
-        value += weight(0, byWeight[0]) + weight(0, byWeight[1]);
-        degree[0] = 2;
-        ++degree[Idx(byWeight[0])];
-        ++degree[Idx(byWeight[1])];
-        double norm = 0.0;
-        for (int j = 0; j < n; ++j) {
-            value -= 2.0 * pi[Idx(j)];
-            norm += (degree[Idx(j)] - 2.0) * (degree[Idx(j)] - 2.0);
-        }
-        best = std::max(best, value);
-        if (norm == 0.0) break;
-        const double step = (upper - value) / norm * (1.0 - static_cast<double>(round) / rounds);
-        for (int j = 0; j < n; ++j) pi[Idx(j)] += step * (degree[Idx(j)] - 2.0);
-    }
-    return best;
-}
-
 // The chains alone, without kicks, bring a round trip in the plane to within a few percent of
 // the lower bound (which itself lies below the optimum); moves of short stretches alone stay
 // about five percent above it.
@@ -185,7 +125,7 @@ TEST(TourHeuristicTest, TheChainsAloneComeCloseToTheBoundInThePlane) {
         const TourResult tour = Heuristic(costs, 0);
         ASSERT_EQ(Invalid(costs, tour), "");
         const double total = static_cast<double>(tour.total);
-        const double bound = OneTreeBound(costs, total);
+        const double bound = test_support::PlainOneTreeBound(costs, total, 200);
         EXPECT_LE(total, 1.04 * bound)
             << "seed " << seed << ": " << 100.0 * (total / bound - 1.0) << " % above the bound";
     }
