@@ -483,7 +483,7 @@ private:
 
     void Found(std::int64_t total, const std::vector<int>& next) {
         if (inOrder_) {
-            const std::vector<int> tour = TourFrom(next);
+            std::vector<int> tour = TourFrom(next);
             if (result_.found &&
                 (total > result_.total || (total == result_.total && tour >= result_.tour))) {
                 return;

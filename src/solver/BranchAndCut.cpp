@@ -898,7 +898,6 @@ private:
     SearchContext& context_;
     int n_;
     std::unique_ptr<LinearProgramme> lp_;
-    bool prepared_ = false;  // whether Prepare has built the programme's core
     double scale_ = 1.0;
     std::int64_t upper_ = kInf;  // roads are eliminated for round trips up to this total
 
@@ -932,6 +931,7 @@ private:
     bool stale_ = false;  // a road joined since the last solve
     bool old_ = false;    // roads were fixed or freed since the last solve
     bool stopped_ = false;
+    bool prepared_ = false;  // whether Prepare has built the programme's core
 
     TourResult result_;
     int nodesSinceTour_ = 0;
