@@ -81,6 +81,7 @@ public:
         Flush();
         if (rows.empty()) return;
         model_.deleteRows(static_cast<int>(rows.size()), rows.data());
+        reshaped_ = true;
     }
 
     void SetColumnBounds(int column, double lower, double upper) override {
@@ -96,7 +97,11 @@ public:
     Status Solve() override {
         Flush();
         interrupted_ = false;
-        model_.dual(0);
+        // CLP keeps its work areas and factorisation from one solve to the next; it may take the
+        // old factorisation up again only when the rows and columns are the ones it was made for,
+        // as after a change of bounds alone, which is most solves of the branching.
+        model_.dual(0, reshaped_ ? kKeepWork : kKeepWork | kOldFactorisation | kSkipSetUp);
+        reshaped_ = false;
         if (interrupted_) return Status::kInterrupted;
         switch (model_.status()) {
             case 0:
@@ -134,22 +139,30 @@ private:
                           columns_.cost.data(), columns_.starts.data(), columns_.indices.data(),
                           columns_.values.data());
         columns_.Clear();
+        reshaped_ = true;
     }
     void FlushRows() {
         if (rows_.Count() == 0) return;
         model_.addRows(rows_.Count(), rows_.lower.data(), rows_.upper.data(), rows_.starts.data(),
                        rows_.indices.data(), rows_.values.data());
         rows_.Clear();
+        reshaped_ = true;
     }
     void Flush() {
         FlushColumns();
         FlushRows();
     }
 
+    // CLP's start and finish options of the dual simplex.
+    static constexpr int kKeepWork = 1;
+    static constexpr int kOldFactorisation = 2;
+    static constexpr int kSkipSetUp = 4;
+
     ClpSimplex model_;
     Pending columns_;
     Pending rows_;
     bool interrupted_ = false;
+    bool reshaped_ = true;  // rows or columns came or went since the last solve
 };
 
 }  // namespace
