@@ -197,6 +197,8 @@ private slots:
             auto* box = qobject_cast<QMessageBox*>(modal);
             QVERIFY(box != nullptr);
             QVERIFY(QTest::qWaitForWindowExposed(box));
+            // On a busy machine the box can be exposed a moment before it has its size.
+            QTRY_VERIFY(box->width() > 1 && box->frameGeometry().width() >= box->width());
             frameWidth = box->frameGeometry().width();
             need = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 4 * 16;
             auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
