@@ -240,7 +240,8 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
     }
     LocalSearch search(costs, context);
     search.Improve(best, context);
-    if (n >= 8 && n <= kBothWaysMostTowns) FromBothWays(costs, context, search, best);
+    // Without kicks only a round trip at hand is asked for, at once.
+    if (kicks > 0 && n >= 8 && n <= kBothWaysMostTowns) FromBothWays(costs, context, search, best);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
     if (n >= 8) {
