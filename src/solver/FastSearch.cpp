@@ -324,6 +324,24 @@ RoundTrip ToTheEnd(const Costs& costs, BranchAndBound& search, SearchContext& co
     return trip ? std::move(*trip) : Interrupted(context);
 }
 
+// The table without the roads that no round trip of total best or less takes, as the bound
+// of the search with each road fixed in shows: the assignment search then branches among far
+// fewer roads. Every round trip of least total keeps all its roads, so the first in order stays.
+// False when the search was stopped on the way.
+bool DropRoadsAbove(Costs& costs, const BranchAndBound& search, std::int64_t best,
+                    SearchContext& context) {
+    const int n = costs.n;
+    for (int a = 0; a < n; ++a) {
+        if (context.Poll(static_cast<std::uint64_t>(n) * 16)) return false;
+        for (int b = 0; b < n; ++b) {
+            if (a != b && costs.Road(a, b) && search.BoundWith(a, b) > best) {
+                costs.c[Idx(a) * Idx(n) + Idx(b)] = kInf;
+            }
+        }
+    }
+    return true;
+}
+
 // Asymmetric tables where the assignment bound is weak take turns: the assignment search for a
 // short while, then the twin towns, then the assignment search to the end, as SearchPolicy
 // shares the time.
@@ -358,7 +376,16 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
         return SearchPolicy::Share(best - assignmentBound, best - twins->Bound(), beforeTurn);
     };
     if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
-    if (auto trip = Turn(costs, *first, context, offset, SearchPolicy::kAssignmentTurnSeconds)) {
+    // The twins' bound is the stronger one: the assignment search runs on the roads it leaves.
+    Costs kept = costs;
+    if (!DropRoadsAbove(kept, *twins, BestSoFar(context, offset).total, context)) {
+        return Interrupted(context);
+    }
+    std::unique_ptr<BranchAndBound> assignment =
+        Prepared(Bounding::kAssignment, kept, context, offset);
+    if (!assignment) return Unprepared(context);
+    if (auto trip =
+            Turn(kept, *assignment, context, offset, SearchPolicy::kAssignmentTurnSeconds)) {
         return *trip;
     }
     switch (share(false)) {
@@ -374,9 +401,9 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
             break;
     }
     const std::unique_ptr<BranchAndBound> last =
-        Prepared(Bounding::kAssignment, costs, context, offset);
+        Prepared(Bounding::kAssignment, kept, context, offset);
     if (!last) return Unprepared(context);
-    return ToTheEnd(costs, *last, context, offset);
+    return ToTheEnd(kept, *last, context, offset);
 }
 
 // The search proper, on a table of three or more towns where every town reaches every other.

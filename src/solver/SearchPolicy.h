@@ -63,13 +63,17 @@ struct SearchPolicy {
     static constexpr int kTwinsMostTowns = 300;
     // The tree of a branch and bound grows about exponentially with the gap between bound and
     // best total: the twins run alone where their gap is this part of the assignment's or
-    // less (speed choice) ...
-    static constexpr std::int64_t kTwinsAloneGapRatio = 50;
+    // less; on the one-way TSPLIB tables the twins' linear programme was faster alone from a
+    // ratio of 10 (kro124p, ry48p, ft70), the assignment search up to 7 (the ftv tables),
+    // and the assignment search's turn costs a second that the twins do not need (speed
+    // choice) ...
+    static constexpr std::int64_t kTwinsAloneGapRatio = 9;
     // ... to the end where it is this part or less once the assignment search's turn has
     // brought the best total down (speed choice) ...
     static constexpr std::int64_t kTwinsToTheEndGapRatio = 5;
-    // ... and get a turn of their own where it is this part or less (speed choice).
-    static constexpr std::int64_t kTwinsTurnGapRatio = 3;
+    // ... and get a turn of their own where it is this part or less; at a ratio near 3 (ftv170)
+    // their turn ended unproven and only delayed the assignment search (speed choice).
+    static constexpr std::int64_t kTwinsTurnGapRatio = 4;
     // The assignment search's first turn: it copes with wide gaps on tables with long runs of
     // equal lengths (speed choice).
     static constexpr double kAssignmentTurnSeconds = 1.0;

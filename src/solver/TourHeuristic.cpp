@@ -11,6 +11,8 @@ namespace salesman::detail {
 namespace {
 
 constexpr int kNeighbours = 10;
+// One-way tables up to this many towns also start from the chains on both ways' lengths.
+constexpr int kBothWaysMostTowns = 300;
 
 // The local search of asymmetric tables, whose moves keep every stretch in its direction.
 class LocalSearch {
@@ -186,6 +188,41 @@ TourResult Closed(const Costs& costs, std::vector<int> tour) {
     return result;
 }
 
+// Lin-Kernighan chains on the table of both ways' lengths added up, a symmetric table whose
+// short round trips are short here too when the table is close to symmetric (as tables of
+// places with slightly different ways back are); the round trip is read in both directions,
+// improved by the one-way moves and taken when it is shorter. The one-way moves alone leave several
+// percent on such tables, since they never turn a stretch. A kick a town: the chains come
+// close on their own, and the one-way kicks follow.
+void FromBothWays(const Costs& costs, SearchContext& context, LocalSearch& search,
+                  std::vector<int>& best) {
+    const int n = costs.n;
+    Costs both;
+    both.n = n;
+    both.symmetric = true;
+    both.c.assign(costs.c.size(), kInf);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (i == j || !costs.Road(i, j) || !costs.Road(j, i)) continue;
+            both.c[Idx(i) * Idx(n) + Idx(j)] = costs.At(i, j) + costs.At(j, i);
+        }
+    }
+    std::vector<int> tour = best;
+    LinKernighan chains(both, context);
+    chains.Kick(tour, context, n);
+    std::int64_t bestCost = TourCost(costs, best);
+    for (int way = 0; way < 2; ++way) {
+        if (way == 1) std::reverse(tour.begin(), tour.end());
+        std::vector<int> improved = tour;
+        search.Improve(improved, context);
+        const std::int64_t cost = TourCost(costs, improved);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best.swap(improved);
+        }
+    }
+}
+
 }  // namespace
 
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) {
@@ -203,6 +240,8 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
     }
     LocalSearch search(costs, context);
     search.Improve(best, context);
+    // Without kicks only a round trip at hand is asked for, at once.
+    if (kicks > 0 && n >= 8 && n <= kBothWaysMostTowns) FromBothWays(costs, context, search, best);
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
     if (n >= 8) {

@@ -253,6 +253,39 @@ TEST(FastSearchTest, ProgressReportsRoundTripsThatAddUpAndEndsProven) {
     }
 }
 
+// One-way tables of 18 to 40 towns, beyond the enumeration, where the search left to itself
+// brings in the twin towns and lets their bound thin out the roads of the assignment search:
+// the same first round trip as the assignment search and the twins' linear programme alone.
+// Ties and towns at one place make many round trips of least total, of which a road dropped
+// one too many would lose the first.
+TEST(FastSearchTest, OneWayTablesAgreeAcrossMethodsBeyondTheEnumeration) {
+    const Family families[] = {
+        {"asymmetric full", 0.0, 0, 100, false},
+        {"asymmetric ties", 0.1, 0, 3, false},
+        {"asymmetric sparse", 0.4, 0, 50, false},
+        {"asymmetric towns at one place", 0.1, 0, 20, false, true},
+    };
+    std::mt19937_64 random(20261216);
+    std::uniform_int_distribution<int> size(18, 40);
+    for (const Family& family : families) {
+        for (int t = 0; t < 6; ++t) {
+            const LegMatrix legs = RandomLegs(random, family, size(random));
+            SearchControl alone;
+            alone.method = SearchMethod::kBranchAndBound;
+            const RoundTrip expected = FindShortestRoundTrip(legs, alone);
+            for (const SearchMethod method : {SearchMethod::kAuto, SearchMethod::kBranchAndCut}) {
+                SearchControl control;
+                control.method = method;
+                const RoundTrip actual = FindShortestRoundTrip(legs, control);
+                ASSERT_EQ(actual, expected) << family.name << " table " << t << " method "
+                                            << static_cast<int>(method) << "\n"
+                                            << Describe(legs) << "expected " << Describe(expected)
+                                            << "\nactual   " << Describe(actual);
+            }
+        }
+    }
+}
+
 // Each method of the search may get a turn of limited time; the end of a turn hands over to
 // the next method and is no stop, while a stop or the time limit is never taken for it.
 TEST(FastSearchTest, EndOfAMethodsTurnIsNoStop) {

@@ -131,9 +131,9 @@ TEST(TourHeuristicTest, TheChainsAloneComeCloseToTheBoundInThePlane) {
     }
 }
 
-// Random symmetric tables with missing roads, negative, zero, equal and extreme lengths: the
-// round trip is always a permutation with its true total, never longer than the start, and
-// the same on every run.
+// Random tables, symmetric and one-way, with missing roads, negative, zero, equal and extreme
+// lengths: the round trip is always a permutation with its true total, never longer than the
+// start, and the same on every run.
 TEST(TourHeuristicTest, RandomTablesGiveValidRoundTripsNoLongerThanTheStart) {
     struct Kind {
         const char* what;
@@ -151,26 +151,69 @@ TEST(TourHeuristicTest, RandomTablesGiveValidRoundTripsNoLongerThanTheStart) {
     std::mt19937_64 random(7);
     for (const Kind& kind : kinds) {
         for (const int n : {3, 4, 7, 9, 30, 120}) {
-            std::uniform_int_distribution<std::int64_t> length(kind.low, kind.high);
-            std::uniform_int_distribution<int> percent(0, 99);
-            const Costs costs = SymmetricCosts(n, [&](int, int) {
-                return percent(random) < kind.missingPercent ? kInf : length(random);
-            });
-            std::vector<int> start(Idx(n));
-            std::iota(start.begin(), start.end(), 0);
-            std::shuffle(start.begin() + 1, start.end(), random);
-            const std::int64_t startTotal = TourCost(costs, start);
-            SearchControl control;
-            SearchContext context(control);
-            const TourResult improved = ImproveTour(costs, context, 50, start);
-            const std::string what = std::string(kind.what) + " n=" + std::to_string(n);
-            ASSERT_EQ(Invalid(costs, improved), "") << what;
-            EXPECT_LE(improved.total, startTotal) << what;
-            const TourResult first = Heuristic(costs, 50);
-            const TourResult again = Heuristic(costs, 50);
-            ASSERT_EQ(Invalid(costs, first), "") << what;
-            EXPECT_EQ(first.tour, again.tour) << what;
+            for (const bool symmetric : {true, false}) {
+                std::uniform_int_distribution<std::int64_t> length(kind.low, kind.high);
+                std::uniform_int_distribution<int> percent(0, 99);
+                auto road = [&] {
+                    return percent(random) < kind.missingPercent ? kInf : length(random);
+                };
+                Costs costs = SymmetricCosts(n, [&](int, int) { return road(); });
+                if (!symmetric) {
+                    costs.symmetric = false;
+                    for (int a = 0; a < n; ++a) {
+                        for (int b = 0; b < a; ++b) costs.c[Idx(a) * Idx(n) + Idx(b)] = road();
+                    }
+                }
+                std::vector<int> start(Idx(n));
+                std::iota(start.begin(), start.end(), 0);
+                std::shuffle(start.begin() + 1, start.end(), random);
+                const std::int64_t startTotal = TourCost(costs, start);
+                SearchControl control;
+                SearchContext context(control);
+                const TourResult improved = ImproveTour(costs, context, 50, start);
+                const std::string what = std::string(kind.what) + " n=" + std::to_string(n) +
+                                         (symmetric ? "" : " one-way");
+                ASSERT_EQ(Invalid(costs, improved), "") << what;
+                EXPECT_LE(improved.total, startTotal) << what;
+                const TourResult first = Heuristic(costs, 50);
+                const TourResult again = Heuristic(costs, 50);
+                ASSERT_EQ(Invalid(costs, first), "") << what;
+                EXPECT_EQ(first.tour, again.tour) << what;
+            }
         }
+    }
+}
+
+// A one-way table that is the plane with a toll for leaving every town and another for
+// entering it: every round trip pays each toll once, so its short round trips are the plane's,
+// but no road costs the same both ways. The one-way moves alone, which never turn a stretch,
+// stay several percent above what the symmetric chains find on the plane itself.
+TEST(TourHeuristicTest, OneWayTablesCloseToThePlaneComeCloseToItsRoundTrip) {
+    for (const int n : {100, 150}) {
+        const Costs plane = Plane(n, 40 + static_cast<std::uint64_t>(n));
+        std::mt19937_64 random(static_cast<std::uint64_t>(n));
+        std::uniform_int_distribution<std::int64_t> toll(0, 5000);
+        std::vector<std::int64_t> out(Idx(n));
+        std::vector<std::int64_t> in(Idx(n));
+        std::int64_t tolls = 0;
+        for (int t = 0; t < n; ++t) {
+            out[Idx(t)] = toll(random);
+            in[Idx(t)] = toll(random);
+            tolls += out[Idx(t)] + in[Idx(t)];
+        }
+        Costs oneWay = plane;
+        oneWay.symmetric = false;
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < n; ++b) {
+                if (a != b) oneWay.c[Idx(a) * Idx(n) + Idx(b)] += out[Idx(a)] + in[Idx(b)];
+            }
+        }
+        const TourResult symmetric = Heuristic(plane, SearchPolicy::Kicks(n, true));
+        const TourResult tour = Heuristic(oneWay, SearchPolicy::Kicks(n, false));
+        ASSERT_EQ(Invalid(oneWay, tour), "") << "n=" << n;
+        const double above =
+            static_cast<double>(tour.total - tolls) / static_cast<double>(symmetric.total) - 1.0;
+        EXPECT_LE(above, 0.005) << "n=" << n << ": " << 100.0 * above << " % above";
     }
 }
 
