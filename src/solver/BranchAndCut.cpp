@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Combs.h"
+#include "CutPool.h"
 #include "LinearProgramme.h"
 #include "SearchPolicy.h"
 #include "SubtourCuts.h"
@@ -276,30 +277,6 @@ public:
     }
 
 private:
-    // A subtour inequality x(delta(S)) >= 2, or a comb's sum of the roads it counts <= limit.
-    struct Cut {
-        bool comb = false;
-        std::vector<char> in;                 // the set S, or the comb's handle
-        std::vector<std::vector<int>> teeth;  // each ascending
-        std::vector<char> touched;            // the towns of the handle and the teeth
-        double rhs = 2.0;
-        std::vector<int> columns;  // the roads with a coefficient
-        std::vector<double> values;
-        int slack = 0;         // rounds in a row it was slack
-        std::vector<int> key;  // what tells it from every other cut
-
-        [[nodiscard]] double Coefficient(int a, int b) const {
-            if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
-            if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
-            double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
-            for (const std::vector<int>& tooth : teeth) {
-                if (std::binary_search(tooth.begin(), tooth.end(), a) &&
-                    std::binary_search(tooth.begin(), tooth.end(), b))
-                    count += 1.0;
-            }
-            return count;
-        }
-    };
     struct Change {
         int column;
         double lower;
@@ -604,9 +581,8 @@ private:
             double activity = 0.0;
             for (std::size_t e = 0; e < cut.columns.size(); ++e)
                 activity += cut.values[e] * x_[Idx(cut.columns[e])];
-            const bool slack = cut.comb ? activity < cut.rhs - 1e-3 : activity > cut.rhs + 1e-3;
-            cuts_[k].slack = slack ? cuts_[k].slack + 1 : 0;
-            if (cuts_[k].slack >= kSlackRounds) dropped.push_back(n_ + static_cast<int>(k));
+            if (cuts_[k].Age(activity, 1e-3) >= kSlackRounds)
+                dropped.push_back(n_ + static_cast<int>(k));
         }
         if (!dropped.empty()) {
             lp_->DeleteRows(dropped);
@@ -614,7 +590,7 @@ private:
             for (std::size_t k = 0; k < cuts_.size(); ++k) {
                 if (cuts_[k].slack >= kSlackRounds) {
                     known_.erase(cuts_[k].key);
-                    Pool(std::move(cuts_[k]));
+                    pool_.Keep(std::move(cuts_[k]));
                 } else {
                     kept.push_back(std::move(cuts_[k]));
                 }
@@ -627,20 +603,9 @@ private:
         }
         // Cuts of the pool that the solution violates come back first, instead of a search.
         bool pooled = false;
-        for (std::size_t k = 0; k < pool_.size();) {
-            double activity = 0.0;
-            for (const SupportRoad& road : support)
-                activity += pool_[k].Coefficient(road.a, road.b) * road.x;
-            const bool violated = pool_[k].comb ? activity > pool_[k].rhs + kCutTolerance
-                                                : activity < pool_[k].rhs - kCutTolerance;
-            if (!violated) {
-                ++k;
-                continue;
-            }
+        for (Cut& cut : pool_.TakeViolated(support, kCutTolerance)) {
             // Back in the programme, or there already.
-            if (AddCut(pool_[k])) pooled = true;
-            pool_[k] = std::move(pool_.back());
-            pool_.pop_back();
+            if (AddCut(std::move(cut))) pooled = true;
         }
         if (pooled) return true;
         const std::vector<std::vector<char>> sets =
@@ -650,13 +615,7 @@ private:
         bool added = !dropped.empty();
         bool subtours = false;
         for (const std::vector<char>& set : sets) {
-            Cut cut;
-            cut.in = set;
-            cut.key.push_back(0);
-            for (int v = 0; v < n_; ++v) {
-                if (set[Idx(v)] != 0) cut.key.push_back(v);
-            }
-            if (AddCut(std::move(cut))) subtours = added = true;
+            if (AddCut(SubtourCut(set))) subtours = added = true;
         }
         // Combs only once the subtour inequalities hold: they are dearer to find.
         if (subtours || context_.Poll(0)) return added;
@@ -668,35 +627,9 @@ private:
         std::vector<Comb> combs = FindBrokenBlossoms(dense, n_);
         for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
         for (const Comb& comb : combs) {
-            Cut cut;
-            cut.comb = true;
-            cut.in.assign(Idx(n_), 0);
-            for (const int v : comb.handle) cut.in[Idx(v)] = 1;
-            cut.teeth = comb.teeth;
-            cut.touched = cut.in;
-            for (const std::vector<int>& tooth : comb.teeth) {
-                for (const int v : tooth) cut.touched[Idx(v)] = 1;
-            }
-            cut.rhs = comb.limit;
-            cut.key.push_back(1);
-            cut.key.insert(cut.key.end(), comb.handle.begin(), comb.handle.end());
-            for (const std::vector<int>& tooth : comb.teeth) {
-                cut.key.push_back(-1);
-                cut.key.insert(cut.key.end(), tooth.begin(), tooth.end());
-            }
-            if (AddCut(std::move(cut))) added = true;
+            if (AddCut(CombCut(comb, n_))) added = true;
         }
         return added;
-    }
-
-    // Keeps a cut that left the programme, so that it can come back when violated again; the
-    // oldest leave the pool first.
-    void Pool(Cut cut) {
-        cut.columns.clear();
-        cut.values.clear();
-        cut.slack = 0;
-        if (pool_.size() >= kPoolPerTown * Idx(n_)) pool_.erase(pool_.begin());
-        pool_.push_back(std::move(cut));
     }
 
     // Adds the cut as a row when it is new and the solution at hand violates it.
@@ -709,9 +642,7 @@ private:
             cut.values.push_back(value);
             activity += value * x_[j];
         }
-        const bool violated =
-            cut.comb ? activity > cut.rhs + kCutTolerance : activity < cut.rhs - kCutTolerance;
-        if (!violated || known_.contains(cut.key)) return false;
+        if (!cut.ViolatedBy(activity, kCutTolerance) || known_.contains(cut.key)) return false;
         known_.insert(cut.key);
         if (cut.comb) {
             lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);
@@ -908,9 +839,9 @@ private:
     std::vector<int> columnOf_;     // by road a * n + b, both directions; -1 outside the core
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
     int reach_ = 0;
-    std::vector<Cut> cuts_;             // row n + k
-    std::set<std::vector<int>> known_;  // the keys of the cuts in the programme
-    std::vector<Cut> pool_;             // cuts that left the programme
+    std::vector<Cut> cuts_;                 // row n + k
+    std::set<std::vector<int>> known_;      // the keys of the cuts in the programme
+    CutPool pool_{kPoolPerTown * Idx(n_)};  // cuts that left the programme
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
     std::vector<std::pair<int, int>> fixed_;
