@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Blossoms.h"
 #include "Combs.h"
 #include "CutPool.h"
 #include "LinearProgramme.h"
@@ -624,7 +625,10 @@ private:
             dense[Road(colA_[j], colB_[j])] = x_[j];
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
-        std::vector<Comb> combs = FindBrokenBlossoms(dense, n_);
+        std::vector<Comb> combs =
+            ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
+                             [this](std::uint64_t work) { return context_.Poll(work); });
+        for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
         for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
         for (const Comb& comb : combs) {
             if (AddCut(CombCut(comb, n_))) added = true;
