@@ -71,6 +71,7 @@ public:
           n_(costs.n),
           lp_(MakeClpProgramme()),
           columnOf_(Idx(n_) * Idx(n_), -1),
+          roadsOf_(Idx(n_)),
           eliminated_(Idx(n_) * Idx(n_), 0) {
         std::int64_t largest = 1;
         for (int a = 0; a < n_; ++a) {
@@ -308,6 +309,8 @@ private:
         stale_ = true;  // its reduced cost comes with the next solve
         colA_.push_back(a);
         colB_.push_back(b);
+        roadsOf_[Idx(a)].emplace_back(b, j);
+        roadsOf_[Idx(b)].emplace_back(a, j);
         lowerOf_.push_back(0.0);
         upperOf_.push_back(1.0);
         return j;
@@ -638,13 +641,16 @@ private:
 
     // Adds the cut as a row when it is new and the solution at hand violates it.
     bool AddCut(Cut cut) {
+        std::vector<std::pair<int, double>> entries;
+        cut.ForEachRoad(roadsOf_, [&](const std::pair<int, int>& road, double value) {
+            entries.emplace_back(road.second, value);
+        });
+        std::sort(entries.begin(), entries.end());
         double activity = 0.0;
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            const double value = cut.Coefficient(colA_[j], colB_[j]);
-            if (value == 0.0) continue;
-            cut.columns.push_back(static_cast<int>(j));
+        for (const auto& [j, value] : entries) {
+            cut.columns.push_back(j);
             cut.values.push_back(value);
-            activity += value * x_[j];
+            activity += value * x_[Idx(j)];
         }
         if (!cut.ViolatedBy(activity, kCutTolerance) || known_.contains(cut.key)) return false;
         known_.insert(cut.key);
@@ -840,7 +846,8 @@ private:
     std::vector<int> colB_;
     std::vector<double> lowerOf_;
     std::vector<double> upperOf_;
-    std::vector<int> columnOf_;     // by road a * n + b, both directions; -1 outside the core
+    std::vector<int> columnOf_;  // by road a * n + b, both directions; -1 outside the core
+    std::vector<std::vector<std::pair<int, int>>> roadsOf_;  // per town: (other town, column)
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
     int reach_ = 0;
     std::vector<Cut> cuts_;                 // row n + k

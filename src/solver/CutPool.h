@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "Combs.h"
@@ -15,6 +16,13 @@ struct Cut {
     std::vector<char> in;                 // the set S, or the comb's handle
     std::vector<std::vector<int>> teeth;  // each ascending
     std::vector<char> touched;            // the towns of the handle and the teeth
+    // The teeth again, for a quick coefficient: those of two towns as ascending pairs in
+    // order, and per town the larger tooth holding it (they share no town), or -1.
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> toothOf;
+    // Towns that every road with a coefficient has at one end: the smaller side of S, or the
+    // comb's towns; a road with both ends among them is counted from its lower end.
+    std::vector<int> scan;
     double rhs = 2.0;
     std::vector<int> columns;  // the roads with a coefficient
     std::vector<double> values;
@@ -22,6 +30,19 @@ struct Cut {
     std::vector<int> key;  // what tells it from every other cut
 
     [[nodiscard]] double Coefficient(int a, int b) const;
+    // Calls f(k, value) for every road k of the town lists (road k joins town v to
+    // towns[v][k].first) with a coefficient.
+    template <typename Roads, typename F>
+    void ForEachRoad(const std::vector<Roads>& towns, F f) const {
+        for (const int v : scan) {
+            for (const auto& road : towns[static_cast<std::size_t>(v)]) {
+                const int u = road.first;
+                if (comb && u < v && touched[static_cast<std::size_t>(u)] != 0) continue;
+                const double value = Coefficient(v, u);
+                if (value != 0.0) f(road, value);
+            }
+        }
+    }
     // Whether the activity (the left side at some x) breaks the cut by more than tolerance.
     [[nodiscard]] bool ViolatedBy(double activity, double tolerance) const {
         return comb ? activity > rhs + tolerance : activity < rhs - tolerance;
