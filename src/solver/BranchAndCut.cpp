@@ -28,6 +28,10 @@ constexpr double kCutTolerance = 1e-4;
 // Rounds of cuts at the root and at every other node (speed choice).
 constexpr int kRootRounds = 1000;
 constexpr int kNodeRounds = 8;
+// The root's rounds end when the bound rose by less than this share of itself over that many
+// rounds (speed choice).
+constexpr std::size_t kTailRounds = 8;
+constexpr long double kTailShare = 1e-4L;
 // A cut slack in this many rounds in a row leaves the programme (speed choice).
 constexpr int kSlackRounds = 4;
 // Nodes between two round trips built from the programme's solution, and the kicks of the
@@ -399,6 +403,7 @@ private:
             bound_ = kInf;
             return Outcome::kEmpty;
         }
+        std::vector<long double> risen;  // the bound after each round's cuts
         for (int round = 0;; ++round) {
             const LinearProgramme::Status status = lp_->Solve();
             if (status == LinearProgramme::Status::kInterrupted) {
@@ -433,14 +438,25 @@ private:
             if (Price()) continue;
             x_ = lp_->Primal();
             if (round >= rounds) break;
+            risen.push_back(raw_);
+            if (TailingOff(risen, root)) break;
             if (context_.Poll(0)) {
                 stopped_ = true;
                 return Outcome::kStopped;
             }
             // Every change of the cuts is followed by a solve and its bound.
-            if (!Separate()) break;
+            if (!Separate(root)) break;
         }
         return Outcome::kOpen;
+    }
+
+    // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
+    // small share over the last several. The nodes have few rounds anyway.
+    [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root) {
+        if (!root || risen.size() <= kTailRounds) return false;
+        const long double now = risen.back();
+        const long double before = risen[risen.size() - 1 - kTailRounds];
+        return now - before < kTailShare * std::max(1.0L, std::fabs(now));
     }
 
     // The bound of the duals at hand over every road of the table: with y the row duals (those
@@ -576,9 +592,10 @@ private:
         return added;
     }
 
-    // Drops cuts slack for several rounds, then adds the violated subtour inequalities; false
-    // when the programme stays as it was.
-    bool Separate() {
+    // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
+    // violated subtour inequalities, or else blossoms and combs; false when the programme
+    // stays as it was.
+    bool Separate(bool root) {
         std::vector<int> dropped;
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
             const Cut& cut = cuts_[k];
@@ -628,9 +645,13 @@ private:
             dense[Road(colA_[j], colB_[j])] = x_[j];
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
-        std::vector<Comb> combs =
-            ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
-                             [this](std::uint64_t work) { return context_.Poll(work); });
+        // The exact blossoms at the root only: below it their rows slow the solves more than
+        // their bound saves nodes.
+        std::vector<Comb> combs;
+        if (root) {
+            combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
+                                     [this](std::uint64_t work) { return context_.Poll(work); });
+        }
         for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
         for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
         for (const Comb& comb : combs) {
