@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numeric>
 #include <set>
 #include <utility>
 
@@ -194,6 +196,93 @@ std::vector<Comb> ViolatedBlossoms(int n, const std::vector<SupportRoad>& roads,
         blossoms.push_back(std::move(found[k].blossom));
     }
     return blossoms;
+}
+
+std::vector<Comb> ViolatedCombsOfWholePaths(int n, const std::vector<SupportRoad>& roads,
+                                            double tolerance, std::size_t most,
+                                            const std::function<bool(std::uint64_t)>& poll) {
+    constexpr double kWhole = 1e-6;
+    std::vector<int> parent(Idx(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int v) {
+        while (parent[Idx(v)] != v) v = parent[Idx(v)] = parent[Idx(parent[Idx(v)])];
+        return v;
+    };
+    std::vector<int> wholeDegree(Idx(n), 0);
+    std::vector<int> wholeRoads(Idx(n), 0);  // per group root, after the joins
+    for (const SupportRoad& road : roads) {
+        if (road.x < 1.0 - kWhole) continue;
+        ++wholeDegree[Idx(road.a)];
+        ++wholeDegree[Idx(road.b)];
+        parent[Idx(find(road.a))] = find(road.b);
+    }
+    // Only paths shrink: a group with a cycle of whole roads, or a town with more than two of
+    // them, stays as separate towns.
+    std::vector<int> size(Idx(n), 0);
+    for (int v = 0; v < n; ++v) ++size[Idx(find(v))];
+    for (const SupportRoad& road : roads) {
+        if (road.x >= 1.0 - kWhole) ++wholeRoads[Idx(find(road.a))];
+    }
+    std::vector<char> keep(Idx(n), 1);
+    for (int v = 0; v < n; ++v) {
+        if (wholeDegree[Idx(v)] > 2) keep[Idx(find(v))] = 0;
+    }
+    std::vector<int> group(Idx(n), -1);
+    std::vector<std::vector<int>> members;
+    std::vector<int> groupOfRoot(Idx(n), -1);
+    for (int v = 0; v < n; ++v) {
+        const int root = find(v);
+        const bool path = keep[Idx(root)] != 0 && wholeRoads[Idx(root)] == size[Idx(root)] - 1;
+        if (path && groupOfRoot[Idx(root)] >= 0) {
+            group[Idx(v)] = groupOfRoot[Idx(root)];
+        } else {
+            group[Idx(v)] = static_cast<int>(members.size());
+            members.emplace_back();
+            if (path) groupOfRoot[Idx(root)] = group[Idx(v)];
+        }
+        members[Idx(group[Idx(v)])].push_back(v);
+    }
+    const auto m = static_cast<int>(members.size());
+    if (m == n || m < 6) return {};
+    std::map<std::pair<int, int>, double> between;
+    for (const SupportRoad& road : roads) {
+        const int p = group[Idx(road.a)];
+        const int q = group[Idx(road.b)];
+        if (p != q) between[{std::min(p, q), std::max(p, q)}] += road.x;
+    }
+    std::vector<SupportRoad> shrunk;
+    for (const auto& [ends, x] : between) shrunk.push_back({ends.first, ends.second, x});
+    std::vector<Comb> combs;
+    std::vector<int> uses(Idx(m));
+    for (const Comb& blossom : ViolatedBlossoms(m, shrunk, tolerance, most, poll)) {
+        std::fill(uses.begin(), uses.end(), 0);
+        for (const std::vector<int>& tooth : blossom.teeth) {
+            for (const int p : tooth) ++uses[Idx(p)];
+        }
+        bool shared = false;
+        for (const std::vector<int>& tooth : blossom.teeth) {
+            const bool large = members[Idx(tooth[0])].size() + members[Idx(tooth[1])].size() > 2;
+            if (large && (uses[Idx(tooth[0])] > 1 || uses[Idx(tooth[1])] > 1)) shared = true;
+        }
+        if (shared) continue;
+        Comb comb;
+        for (const int p : blossom.handle) {
+            comb.handle.insert(comb.handle.end(), members[Idx(p)].begin(), members[Idx(p)].end());
+        }
+        std::sort(comb.handle.begin(), comb.handle.end());
+        int limit = static_cast<int>(comb.handle.size());
+        for (const std::vector<int>& pair : blossom.teeth) {
+            std::vector<int> tooth = members[Idx(pair[0])];
+            tooth.insert(tooth.end(), members[Idx(pair[1])].begin(), members[Idx(pair[1])].end());
+            std::sort(tooth.begin(), tooth.end());
+            limit += static_cast<int>(tooth.size()) - 1;
+            comb.teeth.push_back(std::move(tooth));
+        }
+        std::sort(comb.teeth.begin(), comb.teeth.end());
+        comb.limit = limit - static_cast<int>(comb.teeth.size() + 1) / 2;
+        combs.push_back(std::move(comb));
+    }
+    return combs;
 }
 
 }  // namespace salesman::detail

@@ -23,4 +23,12 @@ std::vector<Comb> ViolatedBlossoms(int n, const std::vector<SupportRoad>& roads,
                                    std::size_t most,
                                    const std::function<bool(std::uint64_t)>& poll);
 
+// Combs that the support violates by more than tolerance, found as the blossoms above once
+// every path of whole roads (x at 1) is shrunk into a single town: unshrunk, a blossom of the
+// shrunk towns is a comb whose teeth are the paths at either end of its roads, violated by as
+// much. Those whose larger teeth would share towns are left out. At most `most`.
+std::vector<Comb> ViolatedCombsOfWholePaths(int n, const std::vector<SupportRoad>& roads,
+                                            double tolerance, std::size_t most,
+                                            const std::function<bool(std::uint64_t)>& poll);
+
 }  // namespace salesman::detail

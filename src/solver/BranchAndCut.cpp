@@ -645,12 +645,18 @@ private:
             dense[Road(colA_[j], colB_[j])] = x_[j];
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
-        // The exact blossoms at the root only: below it their rows slow the solves more than
+        // The exact blossoms, and the combs they give with the paths of whole roads shrunk, at
+        // the root only: below it their rows slow the solves more than
         // their bound saves nodes.
         std::vector<Comb> combs;
         if (root) {
             combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
                                      [this](std::uint64_t work) { return context_.Poll(work); });
+            for (Comb& comb : ViolatedCombsOfWholePaths(
+                     n_, support, kCutTolerance, Idx(n_),
+                     [this](std::uint64_t work) { return context_.Poll(work); })) {
+                combs.push_back(std::move(comb));
+            }
         }
         for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
         for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));

@@ -288,5 +288,124 @@ TEST(BlossomsTest, StopsWhenAsked) {
     EXPECT_FALSE(ViolatedBlossoms(6, roads, kTolerance, 10, kNoStop).empty());
 }
 
+// The roads of the support the comb counts, times their x (a road in the handle and a tooth
+// twice).
+double Used(const Comb& comb, const Roads& roads) {
+    double used = 0.0;
+    for (const SupportRoad& road : roads) {
+        ForEachCountedRoad(comb, [&](int a, int b) {
+            if ((a == road.a && b == road.b) || (a == road.b && b == road.a)) used += road.x;
+        });
+    }
+    return used;
+}
+
+// The shape of a comb: an odd number of at least three teeth, each with towns on both sides of
+// the handle, the larger ones sharing no town, and its limit.
+void ExpectCombShape(const Comb& comb) {
+    ASSERT_TRUE(std::is_sorted(comb.handle.begin(), comb.handle.end()));
+    const std::size_t k = comb.teeth.size();
+    EXPECT_GE(k, 3U);
+    EXPECT_EQ(k % 2, 1U);
+    int limit = static_cast<int>(comb.handle.size()) - static_cast<int>(k + 1) / 2;
+    for (const std::vector<int>& tooth : comb.teeth) {
+        ASSERT_TRUE(std::is_sorted(tooth.begin(), tooth.end()));
+        const auto inside =
+            std::count_if(tooth.begin(), tooth.end(), [&](int t) { return Holds(comb.handle, t); });
+        EXPECT_GT(inside, 0);
+        EXPECT_LT(inside, static_cast<long>(tooth.size()));
+        limit += static_cast<int>(tooth.size()) - 1;
+        for (const std::vector<int>& other : comb.teeth) {
+            if (&other == &tooth || (tooth.size() == 2 && other.size() == 2)) continue;
+            for (const int t : tooth) EXPECT_FALSE(Holds(other, t)) << "large teeth share a town";
+        }
+    }
+    EXPECT_EQ(comb.limit, limit);
+}
+
+// Three teeth of three towns around a triangle at a half: no blossom is violated, but with the
+// whole roads 3-4, 5-6 and 7-8 shrunk the comb of those teeth is.
+TEST(BlossomsTest, ShrunkWholePathsGiveCombsThatNoBlossomShows) {
+    const int n = 9;
+    const Roads roads = {{0, 1, 0.5}, {1, 2, 0.5}, {0, 2, 0.5}, {0, 3, 0.5}, {0, 4, 0.5},
+                         {1, 5, 0.5}, {1, 6, 0.5}, {2, 7, 0.5}, {2, 8, 0.5}, {3, 4, 1.0},
+                         {5, 6, 1.0}, {7, 8, 1.0}, {4, 5, 0.5}, {6, 7, 0.5}, {3, 8, 0.5}};
+    EXPECT_GE(LeastBlossom(n, roads), 1.0);
+    EXPECT_TRUE(ViolatedBlossoms(n, roads, kTolerance, 100, kNoStop).empty());
+    const std::vector<Comb> combs = ViolatedCombsOfWholePaths(n, roads, kTolerance, 100, kNoStop);
+    ASSERT_EQ(combs.size(), 1U);
+    const Comb& comb = combs.front();
+    ExpectCombShape(comb);
+    EXPECT_TRUE(comb.handle == (std::vector<int>{0, 1, 2}) ||
+                comb.handle == (std::vector<int>{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(comb.teeth, (std::vector<std::vector<int>>{{0, 3, 4}, {1, 5, 6}, {2, 7, 8}}));
+    EXPECT_NEAR(Used(comb, roads) - comb.limit, 0.5, 1e-9);
+    ExpectEveryRoundTripKeepsTheLimit(comb, n);
+}
+
+// Random combs of the shape of the one above, towns numbered at random: an odd cycle of k
+// handle towns at a half, each joined at a half to both ends of its own path of whole roads,
+// and the paths joined end to end at a half. Each breaks its comb (handle and paths as teeth)
+// by a half; every comb found must be well formed, violated and kept by every round trip.
+TEST(BlossomsTest, CombsOfWholePathsAreViolatedAndValid) {
+    std::mt19937_64 random(4242);
+    for (int t = 0; t < 200; ++t) {
+        const int k = 3 + 2 * (t % 3);
+        std::vector<int> lengths;
+        int n = k;
+        for (int i = 0; i < k; ++i) {
+            lengths.push_back(t < 20 ? 2 : 2 + static_cast<int>(random() % 3));
+            n += lengths.back();
+        }
+        std::vector<int> label(static_cast<std::size_t>(n));
+        std::iota(label.begin(), label.end(), 0);
+        std::shuffle(label.begin(), label.end(), random);
+        auto town = [&](int v) { return label[static_cast<std::size_t>(v)]; };
+        Roads roads;
+        std::vector<int> handle;
+        std::vector<std::vector<int>> teeth;
+        std::vector<std::pair<int, int>> ends;  // of each path
+        int next = k;
+        for (int i = 0; i < k; ++i) {
+            roads.push_back({town(i), town((i + 1) % k), 0.5});
+            handle.push_back(town(i));
+            std::vector<int> tooth{town(i)};
+            for (int step = 0; step < lengths[static_cast<std::size_t>(i)]; ++step) {
+                tooth.push_back(town(next + step));
+                if (step > 0) roads.push_back({town(next + step - 1), town(next + step), 1.0});
+            }
+            ends.emplace_back(town(next), town(next + lengths[static_cast<std::size_t>(i)] - 1));
+            roads.push_back({town(i), ends.back().first, 0.5});
+            roads.push_back({town(i), ends.back().second, 0.5});
+            next += lengths[static_cast<std::size_t>(i)];
+            std::sort(tooth.begin(), tooth.end());
+            teeth.push_back(std::move(tooth));
+        }
+        for (int i = 0; i < k; ++i) {
+            roads.push_back({ends[static_cast<std::size_t>(i)].second,
+                             ends[static_cast<std::size_t>((i + 1) % k)].first, 0.5});
+        }
+        std::sort(handle.begin(), handle.end());
+        std::sort(teeth.begin(), teeth.end());
+        std::vector<int> outside;
+        for (int v = 0; v < n; ++v) {
+            if (!Holds(handle, v)) outside.push_back(v);
+        }
+        SCOPED_TRACE("comb " + std::to_string(t) + " of " + std::to_string(n) + " towns");
+        const std::vector<Comb> combs =
+            ViolatedCombsOfWholePaths(n, roads, kTolerance, 100, kNoStop);
+        bool expected = false;
+        for (const Comb& comb : combs) {
+            ExpectCombShape(comb);
+            EXPECT_GT(Used(comb, roads), comb.limit + kTolerance);
+            if (n <= 9) ExpectEveryRoundTripKeepsTheLimit(comb, n);
+            if ((comb.handle == handle || comb.handle == outside) && comb.teeth == teeth) {
+                expected = true;
+            }
+        }
+        EXPECT_TRUE(expected);
+    }
+}
+
 }  // namespace
 }  // namespace salesman::detail
