@@ -646,8 +646,7 @@ private:
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
         // The exact blossoms, and the combs they give with the paths of whole roads shrunk, at
-        // the root only: below it their rows slow the solves more than
-        // their bound saves nodes.
+        // the root only: below it their rows slow the solves more than their bound saves nodes.
         std::vector<Comb> combs;
         if (root) {
             combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
