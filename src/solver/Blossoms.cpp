@@ -242,8 +242,19 @@ std::vector<Comb> ViolatedCombsOfWholePaths(int n, const std::vector<SupportRoad
         }
         members[Idx(group[Idx(v)])].push_back(v);
     }
+    return ViolatedCombsOfGroups(n, roads, members, tolerance, most, poll);
+}
+
+std::vector<Comb> ViolatedCombsOfGroups(int n, const std::vector<SupportRoad>& roads,
+                                        const std::vector<std::vector<int>>& members,
+                                        double tolerance, std::size_t most,
+                                        const std::function<bool(std::uint64_t)>& poll) {
     const auto m = static_cast<int>(members.size());
     if (m == n || m < 6) return {};
+    std::vector<int> group(Idx(n), -1);
+    for (int g = 0; g < m; ++g) {
+        for (const int v : members[Idx(g)]) group[Idx(v)] = g;
+    }
     std::map<std::pair<int, int>, double> between;
     for (const SupportRoad& road : roads) {
         const int p = group[Idx(road.a)];

@@ -31,4 +31,13 @@ std::vector<Comb> ViolatedCombsOfWholePaths(int n, const std::vector<SupportRoad
                                             double tolerance, std::size_t most,
                                             const std::function<bool(std::uint64_t)>& poll);
 
+// The same with any partition of the towns into groups (members, every town in one), each
+// shrunk into a single town. The combs are valid whatever the groups; they are violated by as
+// much as their shrunk blossoms when every group is tight (its roads inside add up to one less
+// than its towns), as a path of whole roads is.
+std::vector<Comb> ViolatedCombsOfGroups(int n, const std::vector<SupportRoad>& roads,
+                                        const std::vector<std::vector<int>>& members,
+                                        double tolerance, std::size_t most,
+                                        const std::function<bool(std::uint64_t)>& poll);
+
 }  // namespace salesman::detail

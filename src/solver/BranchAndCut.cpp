@@ -645,14 +645,20 @@ private:
             dense[Road(colA_[j], colB_[j])] = x_[j];
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
-        // The exact blossoms, and the combs they give with the paths of whole roads shrunk, at
-        // the root only: below it their rows slow the solves more than their bound saves nodes.
+        // The exact blossoms, and the combs they give with the paths of whole roads or the tight
+        // sets shrunk, at the root only: below it their rows slow the solves more than their bound
+        // saves nodes.
         std::vector<Comb> combs;
         if (root) {
             combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
                                      [this](std::uint64_t work) { return context_.Poll(work); });
             for (Comb& comb : ViolatedCombsOfWholePaths(
                      n_, support, kCutTolerance, Idx(n_),
+                     [this](std::uint64_t work) { return context_.Poll(work); })) {
+                combs.push_back(std::move(comb));
+            }
+            for (Comb& comb : ViolatedCombsOfGroups(
+                     n_, support, TightGroups(), kCutTolerance, Idx(n_),
                      [this](std::uint64_t work) { return context_.Poll(work); })) {
                 combs.push_back(std::move(comb));
             }
@@ -663,6 +669,34 @@ private:
             if (AddCut(CombCut(comb, n_))) added = true;
         }
         return added;
+    }
+
+    // Disjoint town sets whose subtour inequality the solution keeps tight, the smaller first,
+    // each taken as one group and every other town alone: shrunk, they let blossoms grow into
+    // combs with teeth of whole groups.
+    [[nodiscard]] std::vector<std::vector<int>> TightGroups() const {
+        std::vector<const std::vector<int>*> tight;
+        for (const Cut& cut : cuts_) {
+            if (cut.comb || cut.scan.size() < 2) continue;
+            double activity = 0.0;
+            for (std::size_t e = 0; e < cut.columns.size(); ++e)
+                activity += cut.values[e] * x_[Idx(cut.columns[e])];
+            if (activity < cut.rhs + 1e-6) tight.push_back(&cut.scan);
+        }
+        std::stable_sort(tight.begin(), tight.end(),
+                         [](const auto* p, const auto* q) { return p->size() < q->size(); });
+        std::vector<char> taken(Idx(n_), 0);
+        std::vector<std::vector<int>> groups;
+        for (const std::vector<int>* set : tight) {
+            if (std::any_of(set->begin(), set->end(), [&](int v) { return taken[Idx(v)] != 0; }))
+                continue;
+            for (const int v : *set) taken[Idx(v)] = 1;
+            groups.push_back(*set);
+        }
+        for (int v = 0; v < n_; ++v) {
+            if (taken[Idx(v)] == 0) groups.push_back({v});
+        }
+        return groups;
     }
 
     // Adds the cut as a row when it is new and the solution at hand violates it.

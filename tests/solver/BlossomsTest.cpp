@@ -392,8 +392,18 @@ TEST(BlossomsTest, CombsOfWholePathsAreViolatedAndValid) {
             if (!Holds(handle, v)) outside.push_back(v);
         }
         SCOPED_TRACE("comb " + std::to_string(t) + " of " + std::to_string(n) + " towns");
+        // The paths found from the whole roads, or given as groups.
+        std::vector<std::vector<int>> groups;
+        for (const std::vector<int>& tooth : teeth) {
+            groups.emplace_back();
+            for (const int v : tooth) {
+                if (!Holds(handle, v)) groups.back().push_back(v);
+            }
+        }
+        for (const int v : handle) groups.push_back({v});
         const std::vector<Comb> combs =
-            ViolatedCombsOfWholePaths(n, roads, kTolerance, 100, kNoStop);
+            t % 2 == 0 ? ViolatedCombsOfWholePaths(n, roads, kTolerance, 100, kNoStop)
+                       : ViolatedCombsOfGroups(n, roads, groups, kTolerance, 100, kNoStop);
         bool expected = false;
         for (const Comb& comb : combs) {
             ExpectCombShape(comb);
@@ -405,6 +415,42 @@ TEST(BlossomsTest, CombsOfWholePathsAreViolatedAndValid) {
         }
         EXPECT_TRUE(expected);
     }
+}
+
+// Groups that are no tight sets still give well-formed combs that every round trip keeps:
+// random partitions of random supports.
+TEST(BlossomsTest, CombsOfAnyGroupsAreValid) {
+    std::mt19937_64 random(99);
+    int combs = 0;
+    for (int t = 0; t < 1500; ++t) {
+        const int n = 9;
+        Roads roads;
+        std::uniform_int_distribution<int> quarter(0, 4);
+        for (int a = 0; a < n; ++a) {
+            for (int b = a + 1; b < n; ++b) {
+                const double x = quarter(random) / 4.0;
+                if (x > 0.0) roads.push_back({a, b, x});
+            }
+        }
+        std::vector<int> order(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), random);
+        // Groups of two, then towns alone.
+        std::vector<std::vector<int>> groups;
+        const int pairs = 1 + t % 3;
+        for (int g = 0; g < n;) {
+            const int size = g < 2 * pairs ? 2 : 1;
+            groups.emplace_back(order.begin() + g, order.begin() + g + size);
+            g += size;
+        }
+        for (const Comb& comb : ViolatedCombsOfGroups(n, roads, groups, kTolerance, 100, kNoStop)) {
+            SCOPED_TRACE("table " + std::to_string(t));
+            ++combs;
+            ExpectCombShape(comb);
+            ExpectEveryRoundTripKeepsTheLimit(comb, n);
+        }
+    }
+    EXPECT_GT(combs, 20);
 }
 
 }  // namespace
