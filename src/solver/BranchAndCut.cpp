@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "Blossoms.h"
 #include "Combs.h"
+#include "CutPool.h"
 #include "LinearProgramme.h"
 #include "SearchPolicy.h"
 #include "SubtourCuts.h"
@@ -26,6 +28,10 @@ constexpr double kCutTolerance = 1e-4;
 // Rounds of cuts at the root and at every other node (speed choice).
 constexpr int kRootRounds = 1000;
 constexpr int kNodeRounds = 8;
+// The root's rounds end when the bound rose by less than this share of itself over that many
+// rounds (speed choice).
+constexpr std::size_t kTailRounds = 8;
+constexpr long double kTailShare = 1e-4L;
 // A cut slack in this many rounds in a row leaves the programme (speed choice).
 constexpr int kSlackRounds = 4;
 // Nodes between two round trips built from the programme's solution, and the kicks of the
@@ -69,6 +75,7 @@ public:
           n_(costs.n),
           lp_(MakeClpProgramme()),
           columnOf_(Idx(n_) * Idx(n_), -1),
+          roadsOf_(Idx(n_)),
           eliminated_(Idx(n_) * Idx(n_), 0) {
         std::int64_t largest = 1;
         for (int a = 0; a < n_; ++a) {
@@ -276,30 +283,6 @@ public:
     }
 
 private:
-    // A subtour inequality x(delta(S)) >= 2, or a comb's sum of the roads it counts <= limit.
-    struct Cut {
-        bool comb = false;
-        std::vector<char> in;                 // the set S, or the comb's handle
-        std::vector<std::vector<int>> teeth;  // each ascending
-        std::vector<char> touched;            // the towns of the handle and the teeth
-        double rhs = 2.0;
-        std::vector<int> columns;  // the roads with a coefficient
-        std::vector<double> values;
-        int slack = 0;         // rounds in a row it was slack
-        std::vector<int> key;  // what tells it from every other cut
-
-        [[nodiscard]] double Coefficient(int a, int b) const {
-            if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
-            if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
-            double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
-            for (const std::vector<int>& tooth : teeth) {
-                if (std::binary_search(tooth.begin(), tooth.end(), a) &&
-                    std::binary_search(tooth.begin(), tooth.end(), b))
-                    count += 1.0;
-            }
-            return count;
-        }
-    };
     struct Change {
         int column;
         double lower;
@@ -330,6 +313,8 @@ private:
         stale_ = true;  // its reduced cost comes with the next solve
         colA_.push_back(a);
         colB_.push_back(b);
+        roadsOf_[Idx(a)].emplace_back(b, j);
+        roadsOf_[Idx(b)].emplace_back(a, j);
         lowerOf_.push_back(0.0);
         upperOf_.push_back(1.0);
         return j;
@@ -418,6 +403,7 @@ private:
             bound_ = kInf;
             return Outcome::kEmpty;
         }
+        std::vector<long double> risen;  // the bound after each round's cuts
         for (int round = 0;; ++round) {
             const LinearProgramme::Status status = lp_->Solve();
             if (status == LinearProgramme::Status::kInterrupted) {
@@ -452,14 +438,25 @@ private:
             if (Price()) continue;
             x_ = lp_->Primal();
             if (round >= rounds) break;
+            risen.push_back(raw_);
+            if (TailingOff(risen, root)) break;
             if (context_.Poll(0)) {
                 stopped_ = true;
                 return Outcome::kStopped;
             }
             // Every change of the cuts is followed by a solve and its bound.
-            if (!Separate()) break;
+            if (!Separate(root)) break;
         }
         return Outcome::kOpen;
+    }
+
+    // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
+    // small share over the last several. The nodes have few rounds anyway.
+    [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root) {
+        if (!root || risen.size() <= kTailRounds) return false;
+        const long double now = risen.back();
+        const long double before = risen[risen.size() - 1 - kTailRounds];
+        return now - before < kTailShare * std::max(1.0L, std::fabs(now));
     }
 
     // The bound of the duals at hand over every road of the table: with y the row duals (those
@@ -595,18 +592,18 @@ private:
         return added;
     }
 
-    // Drops cuts slack for several rounds, then adds the violated subtour inequalities; false
-    // when the programme stays as it was.
-    bool Separate() {
+    // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
+    // violated subtour inequalities, or else blossoms and combs; false when the programme
+    // stays as it was.
+    bool Separate(bool root) {
         std::vector<int> dropped;
         for (std::size_t k = 0; k < cuts_.size(); ++k) {
             const Cut& cut = cuts_[k];
             double activity = 0.0;
             for (std::size_t e = 0; e < cut.columns.size(); ++e)
                 activity += cut.values[e] * x_[Idx(cut.columns[e])];
-            const bool slack = cut.comb ? activity < cut.rhs - 1e-3 : activity > cut.rhs + 1e-3;
-            cuts_[k].slack = slack ? cuts_[k].slack + 1 : 0;
-            if (cuts_[k].slack >= kSlackRounds) dropped.push_back(n_ + static_cast<int>(k));
+            if (cuts_[k].Age(activity, 1e-3) >= kSlackRounds)
+                dropped.push_back(n_ + static_cast<int>(k));
         }
         if (!dropped.empty()) {
             lp_->DeleteRows(dropped);
@@ -614,7 +611,7 @@ private:
             for (std::size_t k = 0; k < cuts_.size(); ++k) {
                 if (cuts_[k].slack >= kSlackRounds) {
                     known_.erase(cuts_[k].key);
-                    Pool(std::move(cuts_[k]));
+                    pool_.Keep(std::move(cuts_[k]));
                 } else {
                     kept.push_back(std::move(cuts_[k]));
                 }
@@ -627,20 +624,9 @@ private:
         }
         // Cuts of the pool that the solution violates come back first, instead of a search.
         bool pooled = false;
-        for (std::size_t k = 0; k < pool_.size();) {
-            double activity = 0.0;
-            for (const SupportRoad& road : support)
-                activity += pool_[k].Coefficient(road.a, road.b) * road.x;
-            const bool violated = pool_[k].comb ? activity > pool_[k].rhs + kCutTolerance
-                                                : activity < pool_[k].rhs - kCutTolerance;
-            if (!violated) {
-                ++k;
-                continue;
-            }
+        for (Cut& cut : pool_.TakeViolated(support, kCutTolerance)) {
             // Back in the programme, or there already.
-            if (AddCut(pool_[k])) pooled = true;
-            pool_[k] = std::move(pool_.back());
-            pool_.pop_back();
+            if (AddCut(std::move(cut))) pooled = true;
         }
         if (pooled) return true;
         const std::vector<std::vector<char>> sets =
@@ -650,13 +636,7 @@ private:
         bool added = !dropped.empty();
         bool subtours = false;
         for (const std::vector<char>& set : sets) {
-            Cut cut;
-            cut.in = set;
-            cut.key.push_back(0);
-            for (int v = 0; v < n_; ++v) {
-                if (set[Idx(v)] != 0) cut.key.push_back(v);
-            }
-            if (AddCut(std::move(cut))) subtours = added = true;
+            if (AddCut(SubtourCut(set))) subtours = added = true;
         }
         // Combs only once the subtour inequalities hold: they are dearer to find.
         if (subtours || context_.Poll(0)) return added;
@@ -665,53 +645,74 @@ private:
             dense[Road(colA_[j], colB_[j])] = x_[j];
             dense[Road(colB_[j], colA_[j])] = x_[j];
         }
-        std::vector<Comb> combs = FindBrokenBlossoms(dense, n_);
+        // The exact blossoms, and the combs they give with the paths of whole roads or the tight
+        // sets shrunk, at the root only: below it their rows slow the solves more than their bound
+        // saves nodes.
+        std::vector<Comb> combs;
+        if (root) {
+            combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
+                                     [this](std::uint64_t work) { return context_.Poll(work); });
+            for (Comb& comb : ViolatedCombsOfWholePaths(
+                     n_, support, kCutTolerance, Idx(n_),
+                     [this](std::uint64_t work) { return context_.Poll(work); })) {
+                combs.push_back(std::move(comb));
+            }
+            for (Comb& comb : ViolatedCombsOfGroups(
+                     n_, support, TightGroups(), kCutTolerance, Idx(n_),
+                     [this](std::uint64_t work) { return context_.Poll(work); })) {
+                combs.push_back(std::move(comb));
+            }
+        }
+        for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
         for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
         for (const Comb& comb : combs) {
-            Cut cut;
-            cut.comb = true;
-            cut.in.assign(Idx(n_), 0);
-            for (const int v : comb.handle) cut.in[Idx(v)] = 1;
-            cut.teeth = comb.teeth;
-            cut.touched = cut.in;
-            for (const std::vector<int>& tooth : comb.teeth) {
-                for (const int v : tooth) cut.touched[Idx(v)] = 1;
-            }
-            cut.rhs = comb.limit;
-            cut.key.push_back(1);
-            cut.key.insert(cut.key.end(), comb.handle.begin(), comb.handle.end());
-            for (const std::vector<int>& tooth : comb.teeth) {
-                cut.key.push_back(-1);
-                cut.key.insert(cut.key.end(), tooth.begin(), tooth.end());
-            }
-            if (AddCut(std::move(cut))) added = true;
+            if (AddCut(CombCut(comb, n_))) added = true;
         }
         return added;
     }
 
-    // Keeps a cut that left the programme, so that it can come back when violated again; the
-    // oldest leave the pool first.
-    void Pool(Cut cut) {
-        cut.columns.clear();
-        cut.values.clear();
-        cut.slack = 0;
-        if (pool_.size() >= kPoolPerTown * Idx(n_)) pool_.erase(pool_.begin());
-        pool_.push_back(std::move(cut));
+    // Disjoint town sets whose subtour inequality the solution keeps tight, the smaller first,
+    // each taken as one group and every other town alone: shrunk, they let blossoms grow into
+    // combs with teeth of whole groups.
+    [[nodiscard]] std::vector<std::vector<int>> TightGroups() const {
+        std::vector<const std::vector<int>*> tight;
+        for (const Cut& cut : cuts_) {
+            if (cut.comb || cut.scan.size() < 2) continue;
+            double activity = 0.0;
+            for (std::size_t e = 0; e < cut.columns.size(); ++e)
+                activity += cut.values[e] * x_[Idx(cut.columns[e])];
+            if (activity < cut.rhs + 1e-6) tight.push_back(&cut.scan);
+        }
+        std::stable_sort(tight.begin(), tight.end(),
+                         [](const auto* p, const auto* q) { return p->size() < q->size(); });
+        std::vector<char> taken(Idx(n_), 0);
+        std::vector<std::vector<int>> groups;
+        for (const std::vector<int>* set : tight) {
+            if (std::any_of(set->begin(), set->end(), [&](int v) { return taken[Idx(v)] != 0; }))
+                continue;
+            for (const int v : *set) taken[Idx(v)] = 1;
+            groups.push_back(*set);
+        }
+        for (int v = 0; v < n_; ++v) {
+            if (taken[Idx(v)] == 0) groups.push_back({v});
+        }
+        return groups;
     }
 
     // Adds the cut as a row when it is new and the solution at hand violates it.
     bool AddCut(Cut cut) {
+        std::vector<std::pair<int, double>> entries;
+        cut.ForEachRoad(roadsOf_, [&](const std::pair<int, int>& road, double value) {
+            entries.emplace_back(road.second, value);
+        });
+        std::sort(entries.begin(), entries.end());
         double activity = 0.0;
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            const double value = cut.Coefficient(colA_[j], colB_[j]);
-            if (value == 0.0) continue;
-            cut.columns.push_back(static_cast<int>(j));
+        for (const auto& [j, value] : entries) {
+            cut.columns.push_back(j);
             cut.values.push_back(value);
-            activity += value * x_[j];
+            activity += value * x_[Idx(j)];
         }
-        const bool violated =
-            cut.comb ? activity > cut.rhs + kCutTolerance : activity < cut.rhs - kCutTolerance;
-        if (!violated || known_.contains(cut.key)) return false;
+        if (!cut.ViolatedBy(activity, kCutTolerance) || known_.contains(cut.key)) return false;
         known_.insert(cut.key);
         if (cut.comb) {
             lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);
@@ -905,12 +906,13 @@ private:
     std::vector<int> colB_;
     std::vector<double> lowerOf_;
     std::vector<double> upperOf_;
-    std::vector<int> columnOf_;     // by road a * n + b, both directions; -1 outside the core
+    std::vector<int> columnOf_;  // by road a * n + b, both directions; -1 outside the core
+    std::vector<std::vector<std::pair<int, int>>> roadsOf_;  // per town: (other town, column)
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
     int reach_ = 0;
-    std::vector<Cut> cuts_;             // row n + k
-    std::set<std::vector<int>> known_;  // the keys of the cuts in the programme
-    std::vector<Cut> pool_;             // cuts that left the programme
+    std::vector<Cut> cuts_;                 // row n + k
+    std::set<std::vector<int>> known_;      // the keys of the cuts in the programme
+    CutPool pool_{kPoolPerTown * Idx(n_)};  // cuts that left the programme
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
     std::vector<std::pair<int, int>> fixed_;

@@ -8,12 +8,14 @@ namespace salesman::detail {
 
 // Branch and cut for symmetric tables: a linear programme over a sparse core of roads (the
 // nearest neighbours of every town and the roads of the best round trip), with the degree
-// equations and the subtour inequalities that exact separation finds, solved by the dual simplex
-// and warm-started at every step. Roads outside the core join it when their reduced cost shows
-// that they could lower the bound. Every bound that prunes is computed from the duals over every
-// road of the table, in long double with a margin for rounding, so no floating-point error of
-// the simplex can make it too high. Branching fixes a fractional road in or out, depth first;
-// roads whose reduced cost exceeds the gap to the limit are fixed out at every node.
+// equations, the subtour inequalities and the blossoms that exact separation finds and the combs
+// that heuristics find (a pool keeps the cuts that left), solved by the dual simplex and
+// warm-started at every step; the root's rounds of cuts end when the bound tails off. Roads outside
+// the core join it when their reduced cost shows that they could lower the bound. Every bound that
+// prunes is computed from the duals over every road of the table, in long double with a margin for
+// rounding, so no floating-point error of the simplex can make it too high. Branching fixes a
+// fractional road in or out, depth first; roads whose reduced cost exceeds the gap to the limit are
+// fixed out at every node.
 std::unique_ptr<BranchAndBound> MakeBranchAndCutSearch(const Costs& costs, SearchContext& context);
 
 }  // namespace salesman::detail

@@ -1,0 +1,104 @@
+#include "CutPool.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "SearchCore.h"
+
+namespace salesman::detail {
+
+double Cut::Coefficient(int a, int b) const {
+    if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
+    if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
+    double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
+    if (toothOf[Idx(a)] >= 0 && toothOf[Idx(a)] == toothOf[Idx(b)]) count += 1.0;
+    if (std::binary_search(pairs.begin(), pairs.end(),
+                           std::pair<int, int>(std::min(a, b), std::max(a, b))))
+        count += 1.0;
+    return count;
+}
+
+Cut SubtourCut(const std::vector<char>& set) {
+    Cut cut;
+    cut.in = set;
+    cut.key.push_back(0);
+    std::vector<int> outside;
+    for (std::size_t v = 0; v < set.size(); ++v) {
+        if (set[v] != 0) {
+            cut.key.push_back(static_cast<int>(v));
+        } else {
+            outside.push_back(static_cast<int>(v));
+        }
+    }
+    cut.scan.assign(cut.key.begin() + 1, cut.key.end());
+    if (outside.size() < cut.scan.size()) cut.scan = std::move(outside);
+    return cut;
+}
+
+Cut CombCut(const Comb& comb, int n) {
+    Cut cut;
+    cut.comb = true;
+    cut.in.assign(Idx(n), 0);
+    for (const int v : comb.handle) cut.in[Idx(v)] = 1;
+    cut.teeth = comb.teeth;
+    cut.touched = cut.in;
+    cut.toothOf.assign(Idx(n), -1);
+    for (std::size_t t = 0; t < comb.teeth.size(); ++t) {
+        const std::vector<int>& tooth = comb.teeth[t];
+        for (const int v : tooth) cut.touched[Idx(v)] = 1;
+        if (tooth.size() == 2) {
+            cut.pairs.emplace_back(tooth[0], tooth[1]);
+        } else {
+            for (const int v : tooth) cut.toothOf[Idx(v)] = static_cast<int>(t);
+        }
+    }
+    std::sort(cut.pairs.begin(), cut.pairs.end());
+    for (int v = 0; v < n; ++v) {
+        if (cut.touched[Idx(v)] != 0) cut.scan.push_back(v);
+    }
+    cut.rhs = comb.limit;
+    cut.key.push_back(1);
+    cut.key.insert(cut.key.end(), comb.handle.begin(), comb.handle.end());
+    for (const std::vector<int>& tooth : comb.teeth) {
+        cut.key.push_back(-1);
+        cut.key.insert(cut.key.end(), tooth.begin(), tooth.end());
+    }
+    return cut;
+}
+
+void CutPool::Keep(Cut cut) {
+    cut.columns.clear();
+    cut.values.clear();
+    cut.slack = 0;
+    if (cuts_.size() >= capacity_) cuts_.erase(cuts_.begin());
+    cuts_.push_back(std::move(cut));
+}
+
+std::vector<Cut> CutPool::TakeViolated(const std::vector<SupportRoad>& support, double tolerance) {
+    std::vector<Cut> taken;
+    if (cuts_.empty()) return taken;
+    std::size_t n = 0;
+    for (const SupportRoad& road : support) n = std::max(n, Idx(std::max(road.a, road.b)) + 1);
+    for (const Cut& cut : cuts_) n = std::max(n, cut.in.size());
+    std::vector<std::vector<std::pair<int, double>>> towns(n);
+    for (const SupportRoad& road : support) {
+        towns[Idx(road.a)].emplace_back(road.b, road.x);
+        towns[Idx(road.b)].emplace_back(road.a, road.x);
+    }
+    for (std::size_t k = 0; k < cuts_.size();) {
+        double activity = 0.0;
+        cuts_[k].ForEachRoad(towns, [&](const std::pair<int, double>& road, double value) {
+            activity += value * road.second;
+        });
+        if (!cuts_[k].ViolatedBy(activity, tolerance)) {
+            ++k;
+            continue;
+        }
+        taken.push_back(std::move(cuts_[k]));
+        if (k + 1 < cuts_.size()) cuts_[k] = std::move(cuts_.back());
+        cuts_.pop_back();
+    }
+    return taken;
+}
+
+}  // namespace salesman::detail
