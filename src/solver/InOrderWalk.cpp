@@ -10,8 +10,10 @@ namespace {
 // Bonus that holds the road closing the rest of a round trip: more than any two round trips of
 // real roads differ by (their totals stay below 2^42 in magnitude).
 constexpr std::int64_t kHeld = std::int64_t{1} << 44;
-// Kicks of the local search that looks for the rest of a round trip (speed choice).
-constexpr int kCompletionKicks = 20;
+// Kicks of the local search that looks for the rest of a round trip: a few at first, and many
+// per town left once the bound with the road fixed leaves the town possible (speed choice).
+constexpr int kQuickCompletionKicks = 20;
+constexpr int kCompletionKicksPerTown = 5;
 
 // A round trip of the least total that begins with tour[0..k-1] and then c, found by the local
 // search on the towns not yet taken; empty when it found none. The rest runs from c through
@@ -19,7 +21,7 @@ constexpr int kCompletionKicks = 20;
 // c, which a bonus keeps in. It starts from the known round trip, turned so that c comes next.
 std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& context,
                                        const std::vector<int>& tour, int k, int c,
-                                       std::int64_t optimum) {
+                                       std::int64_t optimum, bool thorough) {
     const int n = costs.n;
     // The towns of the rest in the order of the start: c, the others, town 0 last.
     std::vector<int> towns{c};
@@ -52,7 +54,8 @@ std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& contex
     if (costs.symmetric) rest.c[Idx(m - 1)] -= kHeld;
     std::vector<int> start(Idx(m));
     for (int v = 0; v < m; ++v) start[Idx(v)] = v;
-    const TourResult improved = ImproveTour(rest, context, kCompletionKicks, std::move(start));
+    const int kicks = thorough ? kCompletionKicksPerTown * m : kQuickCompletionKicks;
+    const TourResult improved = ImproveTour(rest, context, kicks, std::move(start));
     std::vector<int> order = improved.tour;
     if (static_cast<int>(order.size()) != m) return {};
     std::rotate(order.begin(), std::find(order.begin(), order.end(), 0), order.end());
@@ -92,16 +95,26 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // A round trip of the least total that goes on to c settles the position: every
             // smaller town was ruled out before.
             if (std::vector<int> completed =
-                    CompleteByLocalSearch(costs, context, tour, k, c, optimum);
+                    CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
                 !completed.empty()) {
                 tour = std::move(completed);
                 search.Fix(last, c);
                 ++fixes;
                 break;
             }
-            if (!search.Fix(last, c) || search.Bound() > optimum) {
+            if (!search.Fix(last, c) || search.Bound() > optimum ||
+                search.RaisedBound(optimum) > optimum) {
                 search.Unfix();
                 continue;
+            }
+            // Most towns that pass the bound have a round trip that the local search finds
+            // when given the time, where the search may branch long to reach one.
+            if (std::vector<int> completed =
+                    CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
+                !completed.empty()) {
+                tour = std::move(completed);
+                ++fixes;
+                break;
             }
             const TourResult found = search.Search(optimum, true);
             if (found.stopped) {
