@@ -26,6 +26,7 @@ std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& contex
     // The towns of the rest in the order of the start: c, the others, town 0 last.
     std::vector<int> towns{c};
     const auto at = std::find(tour.begin() + k, tour.end(), c);
+    if (at == tour.end()) return {};
     if (costs.symmetric) {
         // c's stretch turned round: c then back to position k, then on after c.
         for (auto p = at; p != tour.begin() + k;) towns.push_back(*--p);
@@ -50,8 +51,10 @@ std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& contex
             rest.c[Idx(a) * Idx(m) + Idx(b)] = costs.At(towns[Idx(a)], towns[Idx(b)]);
         }
     }
-    rest.c[Idx(m - 1) * Idx(m)] -= kHeld;  // town 0 back to c
-    if (costs.symmetric) rest.c[Idx(m - 1)] -= kHeld;
+    // Town 0 back to c closes the rest; it is no leg of the round trip, so its length (the road
+    // may be missing) does not count.
+    rest.c[Idx(m - 1) * Idx(m)] = -kHeld;
+    if (costs.symmetric) rest.c[Idx(m - 1)] = -kHeld;
     std::vector<int> start(Idx(m));
     for (int v = 0; v < m; ++v) start[Idx(v)] = v;
     const int kicks = thorough ? kCompletionKicksPerTown * m : kQuickCompletionKicks;

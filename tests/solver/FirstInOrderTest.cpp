@@ -39,16 +39,18 @@ const SearchMethod kExactMethods[] = {SearchMethod::kAuto, SearchMethod::kBranch
                                       SearchMethod::kTwinTowns, SearchMethod::kBranchAndCut};
 
 // Points on a grid of rows x columns, 10 apart, lengths rounded as the plane's; town label[p]
-// (1-based) stands at the p-th point, row by row.
-LegMatrix Grid(int rows, int columns, const std::vector<int>& label) {
+// (1-based) stands at the p-th point, row by row. With linesOnly, only the roads between
+// neighbours along the grid's lines exist.
+LegMatrix Grid(int rows, int columns, const std::vector<int>& label, bool linesOnly = false) {
     const int n = rows * columns;
     LegMatrix legs(n);
     for (int p = 0; p < n; ++p) {
         for (int q = 0; q < n; ++q) {
             const double dx = 10.0 * (p % columns - q % columns);
             const double dy = 10.0 * (p / columns - q / columns);
+            const auto length = static_cast<std::int32_t>(std::lround(std::hypot(dx, dy)));
             legs.Set(label[static_cast<std::size_t>(p)], label[static_cast<std::size_t>(q)],
-                     static_cast<std::int32_t>(std::lround(std::hypot(dx, dy))));
+                     linesOnly && length != 10 ? X : length);
         }
     }
     return legs;
@@ -233,7 +235,8 @@ TEST(FirstInOrderTest, SmallTablesOfTiesGiveTheReferenceAnswer) {
     }
 }
 
-// Grids of up to 100 towns, in order and shuffled: the round trip has the least total and is
+// Grids of up to 100 towns, in order and shuffled, with every road or only those along the lines:
+// the round trip has the least total and is
 // the first in order along the grid's lines.
 TEST(FirstInOrderTest, GridsGiveTheFirstRoundTripAlongTheLines) {
     struct Case {
@@ -241,19 +244,20 @@ TEST(FirstInOrderTest, GridsGiveTheFirstRoundTripAlongTheLines) {
         int columns;
         std::uint64_t shuffle;  // 0: towns numbered row by row
         bool everyMethod;       // else the automatic choice only (speed)
+        bool linesOnly = false;
     };
     const Case cases[] = {
-        {4, 4, 0, true},   {4, 4, 11, true},   {6, 6, 0, true},
-        {6, 6, 5, true},   {4, 12, 0, true},   {8, 8, 0, false},
-        {8, 8, 13, false}, {6, 10, 17, false}, {10, 10, 0, false},
+        {4, 4, 0, true},    {4, 4, 11, true},      {6, 6, 0, true},         {6, 6, 5, true},
+        {4, 12, 0, true},   {8, 8, 0, false},      {8, 8, 13, false},       {6, 10, 17, false},
+        {10, 10, 0, false}, {6, 6, 5, true, true}, {8, 8, 13, false, true},
     };
     for (const Case& c : cases) {
         const int n = c.rows * c.columns;
-        const LegMatrix legs = Grid(c.rows, c.columns, Labels(n, c.shuffle));
+        const LegMatrix legs = Grid(c.rows, c.columns, Labels(n, c.shuffle), c.linesOnly);
         const std::vector<int> first = FirstCycle(legs, 10).Find();
         const std::string what = "grid " + std::to_string(c.rows) + "x" +
                                  std::to_string(c.columns) + " shuffle " +
-                                 std::to_string(c.shuffle);
+                                 std::to_string(c.shuffle) + (c.linesOnly ? " lines only" : "");
         ASSERT_EQ(static_cast<int>(first.size()), n) << what;
         const RoundTrip expected = Found(10LL * n, first);
         for (const SearchMethod method : kExactMethods) {
