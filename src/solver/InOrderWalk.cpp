@@ -10,8 +10,8 @@ namespace {
 // Bonus that holds the road closing the rest of a round trip: more than any two round trips of
 // real roads differ by (their totals stay below 2^42 in magnitude).
 constexpr std::int64_t kHeld = std::int64_t{1} << 44;
-// Kicks of the local search that looks for the rest of a round trip: a few at first, and many
-// per town left once the bound with the road fixed leaves the town possible (speed choice).
+// Kicks of the local search that looks for the rest of a round trip: a few at first, then many
+// per town left (speed choice).
 constexpr int kQuickCompletionKicks = 20;
 constexpr int kCompletionKicksPerTown = 5;
 
@@ -95,26 +95,20 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 break;
             }
             if (search.BoundWith(last, c) > optimum) continue;
-            // A round trip of the least total that goes on to c settles the position: every
-            // smaller town was ruled out before.
-            if (std::vector<int> completed =
-                    CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
-                !completed.empty()) {
-                tour = std::move(completed);
-                search.Fix(last, c);
-                ++fixes;
-                break;
-            }
             if (!search.Fix(last, c) || search.Bound() > optimum ||
                 search.RaisedBound(optimum) > optimum) {
                 search.Unfix();
                 continue;
             }
-            // Most towns that pass the bound have a round trip that the local search finds
-            // when given the time, where the search may branch long to reach one.
-            if (std::vector<int> completed =
-                    CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
-                !completed.empty()) {
+            // A round trip of the least total that goes on to c settles the position: every
+            // smaller town was ruled out before. The local search finds one at once on tables
+            // full of ties, and mostly with many kicks where the search may branch long to
+            // reach one.
+            std::vector<int> completed =
+                CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+            if (completed.empty())
+                completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
+            if (!completed.empty()) {
                 tour = std::move(completed);
                 ++fixes;
                 break;
