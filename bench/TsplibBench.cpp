@@ -1,10 +1,10 @@
 // Solves the TSPLIB instances and prints, for each: size, published optimum, our length, whether
-// the round trip is the first in order, seconds, the ratio of our seconds to the published
-// branch-and-cut solver's (peer-times.csv, measured on this kind of machine), search nodes, the
-// root gap (how far the bound when the branching starts lies below the optimum), when the
-// branching started and how long the walk to the first round trip in order took after the
-// least total was proven;
-// at the end the geometric mean of the ratios, which reads at a glance on a noisy machine.
+// the round trip is the first in order, seconds and processor seconds, the ratio of our seconds to
+// the published branch-and-cut solver's (peer-times.csv, measured on this kind of machine), search
+// nodes, the root gap (how far the bound when the branching starts lies below the optimum), when
+// the branching started and how long the walk to the first round trip in order took after the least
+// total was proven (seconds and processor seconds, which a busy machine disturbs less); at the end
+// the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
 //   TsplibBench [--limit SECONDS] [--method auto|bb|twins|bc] [--route] [NAME ...]
 //
@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -124,9 +125,9 @@ int main(int argc, char** argv) {
     const std::map<std::string, double> peer = ReadPeerTimes(dir);
     double logRatios = 0.0;
     int ratios = 0;
-    std::printf("%-12s %5s %10s %10s %6s %9s %7s %12s %7s %6s %6s %s\n", "instance", "n", "optimum",
-                "ours", "first", "seconds", "ratio", "nodes", "rootgap", "root s", "walk s",
-                "bound");
+    std::printf("%-12s %5s %10s %10s %6s %9s %9s %7s %12s %7s %6s %13s %s\n", "instance", "n",
+                "optimum", "ours", "first", "seconds", "cpu s", "ratio", "nodes", "rootgap",
+                "root s", "walk s/cpu", "bound");
     std::vector<Entry> entries = ReadOptima(dir);
     for (const std::string& name : names) {
         if (IsPath(name)) entries.push_back({name, "", "", 0, 0});
@@ -153,15 +154,19 @@ int main(int argc, char** argv) {
         long long root = 0;
         double rootSeconds = 0.0;
         double walkStart = -1.0;
+        std::clock_t walkClock = 0;
         control.onProgress = [&](const salesman::SearchProgress& progress) {
-            if (walkStart < 0.0 && progress.stage >= salesman::SearchStage::kFirstInOrder)
+            if (walkStart < 0.0 && progress.stage >= salesman::SearchStage::kFirstInOrder) {
                 walkStart = progress.seconds;
+                walkClock = std::clock();
+            }
             if (rootSeen || progress.stage < salesman::SearchStage::kBranching) return;
             rootSeen = true;
             root = progress.lowerBound;
             rootSeconds = progress.seconds;
         };
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t startClock = std::clock();
         const salesman::RoundTrip trip = salesman::FindShortestRoundTrip(instance.legs, control);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -190,11 +195,19 @@ int main(int argc, char** argv) {
                 100.0 * static_cast<double>(e.optimum - root) / static_cast<double>(e.optimum));
         }
         char walk[32] = "-";
-        if (walkStart >= 0.0) std::snprintf(walk, sizeof walk, "%.2f", seconds - walkStart);
+        const std::clock_t endClock = std::clock();
+        auto cpu = [](std::clock_t from, std::clock_t to) {
+            return static_cast<double>(to - from) / CLOCKS_PER_SEC;
+        };
+        if (walkStart >= 0.0) {
+            std::snprintf(walk, sizeof walk, "%.2f/%.2f", seconds - walkStart,
+                          cpu(walkClock, endClock));
+        }
+        const double cpuSeconds = cpu(startClock, endClock);
         const bool listed = e.optimum > 0;
-        std::printf("%-12s %5d %10lld %10lld %6s %9.2f %7s %12llu %7s %6.2f %6s %lld%s\n",
+        std::printf("%-12s %5d %10lld %10lld %6s %9.2f %9.2f %7s %12llu %7s %6.2f %13s %lld%s\n",
                     e.name.c_str(), n, e.optimum, static_cast<long long>(trip.total), first.c_str(),
-                    seconds, ratio, static_cast<unsigned long long>(control.nodes), gap,
+                    seconds, cpuSeconds, ratio, static_cast<unsigned long long>(control.nodes), gap,
                     rootSeconds, walk, static_cast<long long>(control.lowerBound),
                     trip.stopped                           ? " (stopped, not proven)"
                     : (!listed || trip.total == e.optimum) ? ""
