@@ -1,14 +1,16 @@
 // Solves the TSPLIB instances and prints, for each: size, published optimum, our length, whether
-// the round trip is the first in order, seconds, the ratio of our seconds to the published
-// branch-and-cut solver's (peer-times.csv, measured on this kind of machine), search nodes, the
-// root gap (how far the bound when the branching starts lies below the optimum) and when the
-// branching started;
-// at the end the geometric mean of the ratios, which reads at a glance on a noisy machine.
+// the round trip is the first in order, seconds and processor seconds, the ratio of our seconds to
+// the published branch-and-cut solver's (peer-times.csv, measured on this kind of machine), search
+// nodes, the root gap (how far the bound when the branching starts lies below the optimum), when
+// the branching started and how long the walk to the first round trip in order took after the least
+// total was proven (seconds and processor seconds, which a busy machine disturbs less); at the end
+// the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
 //   TsplibBench [--limit SECONDS] [--method auto|bb|twins|bc] [--route] [NAME ...]
 //
 // Without names every instance of optima.csv and optima-large.csv with a file is solved,
-// smallest first. The data
+// smallest first; a name ending in .tsp or .atsp is read from that path (no optimum listed). The
+// data
 // folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
 // subset dynamic programming, an independent method, up to 20 towns; above that only the
 // direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -65,6 +68,14 @@ std::vector<Entry> ReadOptima(const std::string& dir) {
     std::stable_sort(entries.begin(), entries.end(),
                      [](const Entry& a, const Entry& b) { return a.n < b.n; });
     return entries;
+}
+
+bool IsPath(const std::string& name) {
+    auto ends = [&](const std::string& tail) {
+        return name.size() > tail.size() &&
+               name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return ends(".tsp") || ends(".atsp");
 }
 
 // The published solver's seconds by instance name, from peer-times.csv (name,n,kind,seconds).
@@ -114,13 +125,19 @@ int main(int argc, char** argv) {
     const std::map<std::string, double> peer = ReadPeerTimes(dir);
     double logRatios = 0.0;
     int ratios = 0;
-    std::printf("%-12s %5s %10s %10s %6s %9s %7s %12s %7s %6s %s\n", "instance", "n", "optimum",
-                "ours", "first", "seconds", "ratio", "nodes", "rootgap", "root s", "bound");
-    for (const Entry& e : ReadOptima(dir)) {
+    std::printf("%-12s %5s %10s %10s %6s %9s %9s %7s %12s %7s %6s %13s %s\n", "instance", "n",
+                "optimum", "ours", "first", "seconds", "cpu s", "ratio", "nodes", "rootgap",
+                "root s", "walk s/cpu", "bound");
+    std::vector<Entry> entries = ReadOptima(dir);
+    for (const std::string& name : names) {
+        if (IsPath(name)) entries.push_back({name, "", "", 0, 0});
+    }
+    for (const Entry& e : entries) {
         if (!names.empty() && std::find(names.begin(), names.end(), e.name) == names.end())
             continue;
-        const std::string path =
-            dir + "/" + e.folder + "/" + e.name + (e.kind == "sym" ? ".tsp" : ".atsp");
+        const std::string path = IsPath(e.name) ? e.name
+                                                : dir + "/" + e.folder + "/" + e.name +
+                                                      (e.kind == "sym" ? ".tsp" : ".atsp");
         if (!std::ifstream(path)) continue;
         salesman::TsplibInstance instance;
         try {
@@ -136,19 +153,27 @@ int main(int argc, char** argv) {
         bool rootSeen = false;
         long long root = 0;
         double rootSeconds = 0.0;
+        double walkStart = -1.0;
+        std::clock_t walkClock = 0;
         control.onProgress = [&](const salesman::SearchProgress& progress) {
+            if (walkStart < 0.0 && progress.stage >= salesman::SearchStage::kFirstInOrder) {
+                walkStart = progress.seconds;
+                walkClock = std::clock();
+            }
             if (rootSeen || progress.stage < salesman::SearchStage::kBranching) return;
             rootSeen = true;
             root = progress.lowerBound;
             rootSeconds = progress.seconds;
         };
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t startClock = std::clock();
         const salesman::RoundTrip trip = salesman::FindShortestRoundTrip(instance.legs, control);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const int n = instance.legs.Size();
         std::string first = "-";
         if (trip.found && !trip.stopped) {
-            if (e.n <= 20) {
+            if (n <= 20) {
                 salesman::SearchControl dp;
                 dp.method = salesman::SearchMethod::kHeldKarp;
                 first = salesman::FindShortestRoundTrip(instance.legs, dp) == trip ? "yes" : "NO";
@@ -169,12 +194,24 @@ int main(int argc, char** argv) {
                 gap, sizeof gap, "%.2f%%",
                 100.0 * static_cast<double>(e.optimum - root) / static_cast<double>(e.optimum));
         }
-        std::printf(
-            "%-12s %5d %10lld %10lld %6s %9.2f %7s %12llu %7s %6.2f %lld%s\n", e.name.c_str(), e.n,
-            e.optimum, static_cast<long long>(trip.total), first.c_str(), seconds, ratio,
-            static_cast<unsigned long long>(control.nodes), gap, rootSeconds,
-            static_cast<long long>(control.lowerBound),
-            trip.stopped ? " (stopped, not proven)" : (trip.total == e.optimum ? "" : " WRONG"));
+        char walk[32] = "-";
+        const std::clock_t endClock = std::clock();
+        auto cpu = [](std::clock_t from, std::clock_t to) {
+            return static_cast<double>(to - from) / CLOCKS_PER_SEC;
+        };
+        if (walkStart >= 0.0) {
+            std::snprintf(walk, sizeof walk, "%.2f/%.2f", seconds - walkStart,
+                          cpu(walkClock, endClock));
+        }
+        const double cpuSeconds = cpu(startClock, endClock);
+        const bool listed = e.optimum > 0;
+        std::printf("%-12s %5d %10lld %10lld %6s %9.2f %9.2f %7s %12llu %7s %6.2f %13s %lld%s\n",
+                    e.name.c_str(), n, e.optimum, static_cast<long long>(trip.total), first.c_str(),
+                    seconds, cpuSeconds, ratio, static_cast<unsigned long long>(control.nodes), gap,
+                    rootSeconds, walk, static_cast<long long>(control.lowerBound),
+                    trip.stopped                           ? " (stopped, not proven)"
+                    : (!listed || trip.total == e.optimum) ? ""
+                                                           : " WRONG");
         if (route) {
             for (const int t : trip.towns) std::printf(" %d", t);
             std::printf("\n");

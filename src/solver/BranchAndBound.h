@@ -38,6 +38,9 @@ public:
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
     virtual void Unfix() = 0;
+    // A lower bound of the problem as it stands, worked for harder than Bound() (the linear
+    // programme adds rounds of cuts); above limit it may stop early at any value above it.
+    virtual std::int64_t RaisedBound(std::int64_t /*limit*/) { return Bound(); }
     // Searches round trips with total <= limit. With firstOnly, ends at the first one found;
     // otherwise keeps lowering the limit below each one found and returns the last (the best).
     virtual TourResult Search(std::int64_t limit, bool firstOnly) = 0;

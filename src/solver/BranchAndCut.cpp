@@ -263,6 +263,14 @@ public:
         return !empty_;
     }
 
+    // The bound after the rounds of cuts a node of the search gets, with the roads fixed so far;
+    // the cuts found stay for the search that may follow.
+    std::int64_t RaisedBound(std::int64_t limit) {
+        if (empty_) return kInf;
+        const Outcome outcome = Process(limit, kNodeRounds, false);
+        return outcome == Outcome::kEmpty ? kInf : bound_;
+    }
+
     void Unfix() {
         Undo(fixMarks_.back());
         fixMarks_.pop_back();
@@ -955,6 +963,9 @@ public:
         return relaxation_->BoundWith(a, b);
     }
     void Unfix() override { relaxation_->Unfix(); }
+    std::int64_t RaisedBound(std::int64_t limit) override {
+        return relaxation_->RaisedBound(limit);
+    }
     TourResult Search(std::int64_t limit, bool firstOnly) override {
         return relaxation_->Search(limit, firstOnly);
     }

@@ -1,6 +1,77 @@
 #include "InOrderWalk.h"
 
+#include <algorithm>
+
+#include "TourHeuristic.h"
+
 namespace salesman::detail {
+namespace {
+
+// Bonus that holds the road closing the rest of a round trip: more than any two round trips of
+// real roads differ by (their totals stay below 2^42 in magnitude).
+constexpr std::int64_t kHeld = std::int64_t{1} << 44;
+// Kicks of the local search that looks for the rest of a round trip: a few at first, then many
+// per town left (speed choice).
+constexpr int kQuickCompletionKicks = 20;
+constexpr int kCompletionKicksPerTown = 5;
+
+// A round trip of the least total that begins with tour[0..k-1] and then c, found by the local
+// search on the towns not yet taken; empty when it found none. The rest runs from c through
+// every town left back to town 0: a round trip of the table that holds the road from town 0 to
+// c, which a bonus keeps in. It starts from the known round trip, turned so that c comes next.
+std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& context,
+                                       const std::vector<int>& tour, int k, int c,
+                                       std::int64_t optimum, bool thorough) {
+    const int n = costs.n;
+    // The towns of the rest in the order of the start: c, the others, town 0 last.
+    std::vector<int> towns{c};
+    const auto at = std::find(tour.begin() + k, tour.end(), c);
+    if (at == tour.end()) return {};
+    if (costs.symmetric) {
+        // c's stretch turned round: c then back to position k, then on after c.
+        for (auto p = at; p != tour.begin() + k;) towns.push_back(*--p);
+    } else {
+        towns.insert(towns.end(), tour.begin() + k, at);
+    }
+    towns.insert(towns.end(), at + 1, tour.end());
+    towns.push_back(0);
+    const int m = static_cast<int>(towns.size());
+    std::vector<int> full(tour.begin(), tour.begin() + k);
+    if (m < 4) {
+        // One town or none left: the start is the only way on.
+        full.insert(full.end(), towns.begin(), towns.end() - 1);
+        return TourCost(costs, full) == optimum ? full : std::vector<int>{};
+    }
+    Costs rest;
+    rest.n = m;
+    rest.symmetric = costs.symmetric;
+    rest.c.resize(Idx(m) * Idx(m));
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b < m; ++b) {
+            rest.c[Idx(a) * Idx(m) + Idx(b)] = costs.At(towns[Idx(a)], towns[Idx(b)]);
+        }
+    }
+    // Town 0 back to c closes the rest; it is no leg of the round trip, so its length (the road
+    // may be missing) does not count.
+    rest.c[Idx(m - 1) * Idx(m)] = -kHeld;
+    if (costs.symmetric) rest.c[Idx(m - 1)] = -kHeld;
+    std::vector<int> start(Idx(m));
+    for (int v = 0; v < m; ++v) start[Idx(v)] = v;
+    const int kicks = thorough ? kCompletionKicksPerTown * m : kQuickCompletionKicks;
+    const TourResult improved = ImproveTour(rest, context, kicks, std::move(start));
+    std::vector<int> order = improved.tour;
+    if (static_cast<int>(order.size()) != m) return {};
+    std::rotate(order.begin(), std::find(order.begin(), order.end(), 0), order.end());
+    if (order.back() != m - 1) {
+        if (!costs.symmetric || order[1] != m - 1) return {};
+        std::reverse(order.begin() + 1, order.end());
+    }
+    for (int v = 0; v + 1 < m; ++v) full.push_back(towns[Idx(order[Idx(v)])]);
+    if (static_cast<int>(full.size()) != n || TourCost(costs, full) != optimum) return {};
+    return full;
+}
+
+}  // namespace
 
 TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
                        std::int64_t optimum, std::vector<int> tour) {
@@ -24,9 +95,23 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 break;
             }
             if (search.BoundWith(last, c) > optimum) continue;
-            if (!search.Fix(last, c) || search.Bound() > optimum) {
+            if (!search.Fix(last, c) || search.Bound() > optimum ||
+                search.RaisedBound(optimum) > optimum) {
                 search.Unfix();
                 continue;
+            }
+            // A round trip of the least total that goes on to c settles the position: every
+            // smaller town was ruled out before. The local search finds one at once on tables
+            // full of ties, and mostly with many kicks where the search may branch long to
+            // reach one.
+            std::vector<int> completed =
+                CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+            if (completed.empty())
+                completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
+            if (!completed.empty()) {
+                tour = std::move(completed);
+                ++fixes;
+                break;
             }
             const TourResult found = search.Search(optimum, true);
             if (found.stopped) {

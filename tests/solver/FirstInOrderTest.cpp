@@ -1,0 +1,305 @@
+// Tables full of ties: many round trips share the least total, and the answer must still be the
+// first of them in order. Small tables are checked against the enumeration (or the subset dynamic
+// programming, an independent method, where the enumeration is too slow); grids of points, whose
+// round trips of the least total are the round trips along the grid's lines, against a plain
+// depth-first search for the first such round trip in order.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ExhaustiveSearch.h"
+#include "FastSearch.h"
+#include "SolverTestSupport.h"
+
+namespace salesman {
+namespace {
+
+using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
+
+std::string Describe(const RoundTrip& trip) {
+    std::string text = trip.found ? "found " + std::to_string(trip.total) + ":" : "none";
+    for (const int t : trip.towns) text += " " + std::to_string(t);
+    return text + (trip.stopped ? " (stopped)" : "");
+}
+
+RoundTrip Solve(const LegMatrix& legs, SearchMethod method) {
+    SearchControl control;
+    control.method = method;
+    return FindShortestRoundTrip(legs, control);
+}
+
+const SearchMethod kExactMethods[] = {SearchMethod::kAuto, SearchMethod::kBranchAndBound,
+                                      SearchMethod::kTwinTowns, SearchMethod::kBranchAndCut};
+
+// Points on a grid of rows x columns, 10 apart, lengths rounded as the plane's; town label[p]
+// (1-based) stands at the p-th point, row by row. With linesOnly, only the roads between
+// neighbours along the grid's lines exist.
+LegMatrix Grid(int rows, int columns, const std::vector<int>& label, bool linesOnly = false) {
+    const int n = rows * columns;
+    LegMatrix legs(n);
+    for (int p = 0; p < n; ++p) {
+        for (int q = 0; q < n; ++q) {
+            const double dx = 10.0 * (p % columns - q % columns);
+            const double dy = 10.0 * (p / columns - q / columns);
+            const auto length = static_cast<std::int32_t>(std::lround(std::hypot(dx, dy)));
+            legs.Set(label[static_cast<std::size_t>(p)], label[static_cast<std::size_t>(q)],
+                     linesOnly && length != 10 ? X : length);
+        }
+    }
+    return legs;
+}
+
+std::vector<int> Labels(int n, std::uint64_t shuffle) {
+    std::vector<int> label(static_cast<std::size_t>(n));
+    std::iota(label.begin(), label.end(), 1);
+    if (shuffle != 0) {
+        std::mt19937_64 random(shuffle);
+        // Town 1 stays in the corner, so that the first round trip in order starts there.
+        std::shuffle(label.begin() + 1, label.end(), random);
+    }
+    return label;
+}
+
+// The first round trip in order (1-based, from town 1) that takes only the roads of the given
+// length, by a depth-first search over the towns in ascending order; empty when there is none.
+// A branch ends early when a town left has fewer than two ways to be passed through, or the
+// towns left fall apart.
+class FirstCycle {
+public:
+    FirstCycle(const LegMatrix& legs, std::int32_t length) : n_(legs.Size()) {
+        near_.resize(static_cast<std::size_t>(n_) + 1);
+        for (int a = 1; a <= n_; ++a) {
+            for (int b = 1; b <= n_; ++b) {
+                if (a != b && legs.At(a, b) == length) near_[Idx(a)].push_back(b);
+            }
+        }
+        used_.assign(static_cast<std::size_t>(n_) + 1, 0);
+        // Two colours, every road between different ones, when the roads allow (grids do).
+        colour_.assign(static_cast<std::size_t>(n_) + 1, -1);
+        for (int t = 1; t <= n_; ++t) {
+            if (colour_[Idx(t)] >= 0) continue;
+            colour_[Idx(t)] = 0;
+            std::vector<int> stack{t};
+            while (!stack.empty()) {
+                const int a = stack.back();
+                stack.pop_back();
+                for (const int b : near_[Idx(a)]) {
+                    if (colour_[Idx(b)] < 0) {
+                        colour_[Idx(b)] = 1 - colour_[Idx(a)];
+                        stack.push_back(b);
+                    } else if (colour_[Idx(b)] == colour_[Idx(a)]) {
+                        twoColours_ = false;
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<int> Find() {
+        path_ = {1};
+        used_[1] = 1;
+        if (!Extend()) path_.clear();
+        return path_;
+    }
+
+private:
+    static std::size_t Idx(int t) { return static_cast<std::size_t>(t); }
+
+    bool Extend() {
+        const int last = path_.back();
+        if (static_cast<int>(path_.size()) == n_) {
+            return std::find(near_[Idx(last)].begin(), near_[Idx(last)].end(), 1) !=
+                   near_[Idx(last)].end();
+        }
+        for (const int next : near_[Idx(last)]) {
+            if (used_[Idx(next)] != 0) continue;
+            used_[Idx(next)] = 1;
+            path_.push_back(next);
+            if (StillPossible() && Extend()) return true;
+            path_.pop_back();
+            used_[Idx(next)] = 0;
+        }
+        return false;
+    }
+
+    // Every town left needs two ways among the towns left and the two ends of the path; the
+    // towns left must hang together and meet both ends; and with two colours, the path on from
+    // the end through them back to town 1 must take the colours in turn.
+    bool StillPossible() const {
+        const int end = path_.back();
+        int left = 0;
+        int start = 0;
+        int balance = 0;  // towns of the end's colour less the others, on the way on
+        for (int t = 1; t <= n_; ++t) {
+            if (used_[Idx(t)] != 0) continue;
+            ++left;
+            start = t;
+            balance += colour_[Idx(t)] == colour_[Idx(end)] ? 1 : -1;
+            int ways = 0;
+            for (const int u : near_[Idx(t)]) {
+                if (used_[Idx(u)] == 0 || u == end || u == 1) ++ways;
+            }
+            if (ways < 2) return false;
+        }
+        if (left == 0) return true;
+        if (twoColours_) {
+            // end, the towns left, town 1: the end's colour once more than the other's when
+            // town 1 has it too, else as often.
+            balance += 1 + (colour_[1] == colour_[Idx(end)] ? 1 : -1);
+            if (balance != (colour_[1] == colour_[Idx(end)] ? 1 : 0)) return false;
+        }
+        std::vector<char> seen(static_cast<std::size_t>(n_) + 1, 0);
+        std::vector<int> stack{start};
+        seen[Idx(start)] = 1;
+        int reached = 0;
+        bool touchesEnd = false;
+        bool touchesHome = false;
+        while (!stack.empty()) {
+            const int t = stack.back();
+            stack.pop_back();
+            ++reached;
+            for (const int u : near_[Idx(t)]) {
+                if (u == end) touchesEnd = true;
+                if (u == 1) touchesHome = true;
+                if (used_[Idx(u)] != 0 || seen[Idx(u)] != 0) continue;
+                seen[Idx(u)] = 1;
+                stack.push_back(u);
+            }
+        }
+        return reached == left && touchesEnd && touchesHome;
+    }
+
+    int n_;
+    std::vector<std::vector<int>> near_;  // ascending
+    std::vector<char> used_;
+    std::vector<int> colour_;
+    bool twoColours_ = true;
+    std::vector<int> path_;
+};
+
+// Small tables of ties, where every exact method must give the enumeration's answer.
+TEST(FirstInOrderTest, SmallTablesOfTiesGiveTheReferenceAnswer) {
+    struct Case {
+        std::string what;
+        LegMatrix legs;
+    };
+    std::vector<Case> cases;
+    for (const int n : {9, 10, 11, 12}) {
+        cases.push_back({"all equal, " + std::to_string(n) + " towns",
+                         Legs(std::vector<std::vector<std::int32_t>>(
+                             static_cast<std::size_t>(n),
+                             std::vector<std::int32_t>(static_cast<std::size_t>(n), 7)))});
+    }
+    cases.push_back({"grid 2x5", Grid(2, 5, Labels(10, 0))});
+    cases.push_back({"grid 3x3 (no round trip along the lines)", Grid(3, 3, Labels(9, 0))});
+    cases.push_back({"grid 2x5 shuffled", Grid(2, 5, Labels(10, 7))});
+    cases.push_back({"grid 3x4 shuffled", Grid(3, 4, Labels(12, 3))});
+    cases.push_back({"grid 3x4", Grid(3, 4, Labels(12, 0))});
+    // Two lengths only, both ways alike or each way drawn on its own.
+    std::mt19937_64 random(20261216);
+    for (int t = 0; t < 8; ++t) {
+        const int n = 10 + t % 3;
+        const bool symmetric = t % 2 == 0;
+        LegMatrix legs(n);
+        std::bernoulli_distribution longer(0.5);
+        for (int a = 1; a <= n; ++a) {
+            for (int b = symmetric ? a + 1 : 1; b <= n; ++b) {
+                if (a == b) continue;
+                legs.Set(a, b, longer(random) ? 5 : 3);
+                if (symmetric) legs.Set(b, a, legs.At(a, b));
+            }
+        }
+        cases.push_back({std::string(symmetric ? "symmetric" : "one-way") + " two lengths, " +
+                             std::to_string(n) + " towns, table " + std::to_string(t),
+                         legs});
+    }
+    for (const Case& c : cases) {
+        SearchControl reference;
+        reference.method = SearchMethod::kHeldKarp;
+        const RoundTrip expected = c.legs.Size() <= 10 ? ExhaustiveSearch(c.legs)
+                                                       : FindShortestRoundTrip(c.legs, reference);
+        ASSERT_TRUE(expected.found) << c.what;
+        for (const SearchMethod method : kExactMethods) {
+            const RoundTrip actual = Solve(c.legs, method);
+            EXPECT_EQ(actual, expected)
+                << c.what << ", method " << static_cast<int>(method) << "\nexpected "
+                << Describe(expected) << "\nactual   " << Describe(actual);
+        }
+    }
+}
+
+// Grids of up to 100 towns, in order and shuffled, with every road or only those along the lines:
+// the round trip has the least total and is
+// the first in order along the grid's lines.
+TEST(FirstInOrderTest, GridsGiveTheFirstRoundTripAlongTheLines) {
+    struct Case {
+        int rows;
+        int columns;
+        std::uint64_t shuffle;  // 0: towns numbered row by row
+        bool everyMethod;       // else the automatic choice only (speed)
+        bool linesOnly = false;
+    };
+    const Case cases[] = {
+        {4, 4, 0, true},    {4, 4, 11, true},      {6, 6, 0, true},         {6, 6, 5, true},
+        {4, 12, 0, true},   {8, 8, 0, false},      {8, 8, 13, false},       {6, 10, 17, false},
+        {10, 10, 0, false}, {6, 6, 5, true, true}, {8, 8, 13, false, true},
+    };
+    for (const Case& c : cases) {
+        const int n = c.rows * c.columns;
+        const LegMatrix legs = Grid(c.rows, c.columns, Labels(n, c.shuffle), c.linesOnly);
+        const std::vector<int> first = FirstCycle(legs, 10).Find();
+        const std::string what = "grid " + std::to_string(c.rows) + "x" +
+                                 std::to_string(c.columns) + " shuffle " +
+                                 std::to_string(c.shuffle) + (c.linesOnly ? " lines only" : "");
+        ASSERT_EQ(static_cast<int>(first.size()), n) << what;
+        const RoundTrip expected = Found(10LL * n, first);
+        for (const SearchMethod method : kExactMethods) {
+            if (!c.everyMethod && method != SearchMethod::kAuto) continue;
+            const RoundTrip actual = Solve(legs, method);
+            EXPECT_EQ(actual, expected)
+                << what << ", method " << static_cast<int>(method) << "\nexpected "
+                << Describe(expected) << "\nactual   " << Describe(actual);
+        }
+    }
+}
+
+// Tables where (nearly) every round trip has the least total: the first in order is 1, 2, ..., n,
+// through the 1-tree bound and the linear programme alike, and through the assignment bound and
+// the twin towns of one-way tables.
+TEST(FirstInOrderTest, EqualLengthsGiveTheTownsInOrder) {
+    struct Case {
+        int n;
+        bool symmetric;
+        SearchMethod method;
+    };
+    const Case cases[] = {
+        {30, true, SearchMethod::kBranchAndBound}, {60, true, SearchMethod::kAuto},
+        {150, true, SearchMethod::kAuto},          {60, true, SearchMethod::kBranchAndCut},
+        {40, false, SearchMethod::kAuto},          {30, false, SearchMethod::kTwinTowns},
+    };
+    for (const Case& c : cases) {
+        LegMatrix legs(c.n);
+        for (int a = 1; a <= c.n; ++a) {
+            for (int b = 1; b <= c.n; ++b) {
+                // One-way tables have one longer road, from town 2 back to town 1, which no
+                // round trip needs.
+                legs.Set(a, b, !c.symmetric && a == 2 && b == 1 ? 9 : 4);
+            }
+        }
+        std::vector<int> towns(static_cast<std::size_t>(c.n));
+        std::iota(towns.begin(), towns.end(), 1);
+        const RoundTrip expected = Found(4LL * c.n, towns);
+        EXPECT_EQ(Solve(legs, c.method), expected) << c.n << " towns, symmetric " << c.symmetric
+                                                   << ", method " << static_cast<int>(c.method);
+    }
+}
+
+}  // namespace
+}  // namespace salesman
