@@ -7,25 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "Blossoms.h"
-#include "Combs.h"
-#include "SubtourCuts.h"
-
 namespace salesman::detail {
 namespace {
 
 // Nearest neighbours of every town in the first core (speed choice).
 constexpr int kCoreNeighbours = 10;
-// Subtour inequalities violated by less are not worth a row.
-constexpr double kCutTolerance = 1e-4;
-// The root's rounds end when the bound rose by less than this share of itself over that many
-// rounds (speed choice).
-constexpr std::size_t kTailRounds = 8;
-constexpr long double kTailShare = 1e-4L;
-// A cut slack in this many rounds in a row leaves the programme (speed choice).
-constexpr int kSlackRounds = 4;
-// Cuts kept in the pool per town (memory).
-constexpr std::size_t kPoolPerTown = 4;
 // Roads joining the core in one round of pricing (speed choice).
 constexpr std::size_t kPricedPerRound = 500;
 // Reduced costs below this (in the programme's units) price a road into the core.
@@ -44,7 +30,7 @@ LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& co
       columnOf_(Idx(n_) * Idx(n_), -1),
       roadsOf_(Idx(n_)),
       eliminated_(Idx(n_) * Idx(n_), 0),
-      pool_(kPoolPerTown * Idx(n_)) {
+      rounds_(costs.n, context) {
     std::int64_t largest = 1;
     for (int a = 0; a < n_; ++a) {
         for (int b = a + 1; b < n_; ++b) {
@@ -295,22 +281,15 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
         x_ = lp_->Primal();
         if (round >= rounds) break;
         risen.push_back(raw_);
-        if (TailingOff(risen, root)) break;
+        if (CutRounds::TailingOff(risen, root)) break;
         if (context_.Poll(0)) {
             stopped_ = true;
             return Outcome::kStopped;
         }
         // Every change of the cuts is followed by a solve and its bound.
-        if (!Separate(root)) break;
+        if (!rounds_.Separate(*this, root)) break;
     }
     return Outcome::kOpen;
-}
-
-bool LinearProgrammeBound::TailingOff(const std::vector<long double>& risen, bool root) {
-    if (!root || risen.size() <= kTailRounds) return false;
-    const long double now = risen.back();
-    const long double before = risen[risen.size() - 1 - kTailRounds];
-    return now - before < kTailShare * std::max(1.0L, std::fabs(now));
 }
 
 void LinearProgrammeBound::Evaluate() {
@@ -436,108 +415,36 @@ bool LinearProgrammeBound::GrowCore() {
     return added;
 }
 
-bool LinearProgrammeBound::Separate(bool root) {
+std::vector<Cut> LinearProgrammeBound::DropSlackCuts(int rounds, double tolerance) {
     std::vector<int> dropped;
     for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        const Cut& cut = cuts_[k];
-        double activity = 0.0;
-        for (std::size_t e = 0; e < cut.columns.size(); ++e)
-            activity += cut.values[e] * x_[Idx(cut.columns[e])];
-        if (cuts_[k].Age(activity, 1e-3) >= kSlackRounds)
+        if (cuts_[k].Age(Activity(cuts_[k]), tolerance) >= rounds)
             dropped.push_back(n_ + static_cast<int>(k));
     }
-    if (!dropped.empty()) {
-        lp_->DeleteRows(dropped);
-        std::vector<Cut> kept;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (cuts_[k].slack >= kSlackRounds) {
-                known_.erase(cuts_[k].key);
-                pool_.Keep(std::move(cuts_[k]));
-            } else {
-                kept.push_back(std::move(cuts_[k]));
-            }
-        }
-        cuts_ = std::move(kept);
-    }
-    std::vector<SupportRoad> support;
-    for (std::size_t j = 0; j < colA_.size(); ++j) {
-        if (x_[j] > 1e-9) support.push_back({colA_[j], colB_[j], x_[j]});
-    }
-    // Cuts of the pool that the solution violates come back first, instead of a search.
-    bool pooled = false;
-    for (Cut& cut : pool_.TakeViolated(support, kCutTolerance)) {
-        // Back in the programme, or there already.
-        if (AddCut(std::move(cut))) pooled = true;
-    }
-    if (pooled) return true;
-    const std::vector<std::vector<char>> sets =
-        ViolatedSubtours(n_, support, kCutTolerance, Idx(n_),
-                         [this](std::uint64_t work) { return context_.Poll(work); });
-    // Rows dropped call for a solve as much as rows added.
-    bool added = !dropped.empty();
-    bool subtours = false;
-    for (const std::vector<char>& set : sets) {
-        if (AddCut(SubtourCut(set))) subtours = added = true;
-    }
-    // Combs only once the subtour inequalities hold: they are dearer to find.
-    if (subtours || context_.Poll(0)) return added;
-    std::vector<double> dense(Idx(n_) * Idx(n_), 0.0);
-    for (std::size_t j = 0; j < colA_.size(); ++j) {
-        dense[Road(colA_[j], colB_[j])] = x_[j];
-        dense[Road(colB_[j], colA_[j])] = x_[j];
-    }
-    // The exact blossoms, and the combs they give with the paths of whole roads or the tight
-    // sets shrunk, at the root only: below it their rows slow the solves more than their bound
-    // saves nodes.
-    std::vector<Comb> combs;
-    if (root) {
-        combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
-                                 [this](std::uint64_t work) { return context_.Poll(work); });
-        for (Comb& comb : ViolatedCombsOfWholePaths(
-                 n_, support, kCutTolerance, Idx(n_),
-                 [this](std::uint64_t work) { return context_.Poll(work); })) {
-            combs.push_back(std::move(comb));
-        }
-        for (Comb& comb :
-             ViolatedCombsOfGroups(n_, support, TightGroups(), kCutTolerance, Idx(n_),
-                                   [this](std::uint64_t work) { return context_.Poll(work); })) {
-            combs.push_back(std::move(comb));
+    std::vector<Cut> left;
+    if (dropped.empty()) return left;
+    lp_->DeleteRows(dropped);
+    std::vector<Cut> kept;
+    for (Cut& cut : cuts_) {
+        if (cut.slack >= rounds) {
+            known_.erase(cut.key);
+            left.push_back(std::move(cut));
+        } else {
+            kept.push_back(std::move(cut));
         }
     }
-    for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
-    for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
-    for (const Comb& comb : combs) {
-        if (AddCut(CombCut(comb, n_))) added = true;
-    }
-    return added;
+    cuts_ = std::move(kept);
+    return left;
 }
 
-std::vector<std::vector<int>> LinearProgrammeBound::TightGroups() const {
-    std::vector<const std::vector<int>*> tight;
-    for (const Cut& cut : cuts_) {
-        if (cut.comb || cut.scan.size() < 2) continue;
-        double activity = 0.0;
-        for (std::size_t e = 0; e < cut.columns.size(); ++e)
-            activity += cut.values[e] * x_[Idx(cut.columns[e])];
-        if (activity < cut.rhs + 1e-6) tight.push_back(&cut.scan);
-    }
-    std::stable_sort(tight.begin(), tight.end(),
-                     [](const auto* p, const auto* q) { return p->size() < q->size(); });
-    std::vector<char> taken(Idx(n_), 0);
-    std::vector<std::vector<int>> groups;
-    for (const std::vector<int>* set : tight) {
-        if (std::any_of(set->begin(), set->end(), [&](int v) { return taken[Idx(v)] != 0; }))
-            continue;
-        for (const int v : *set) taken[Idx(v)] = 1;
-        groups.push_back(*set);
-    }
-    for (int v = 0; v < n_; ++v) {
-        if (taken[Idx(v)] == 0) groups.push_back({v});
-    }
-    return groups;
+double LinearProgrammeBound::Activity(const Cut& cut) const {
+    double activity = 0.0;
+    for (std::size_t e = 0; e < cut.columns.size(); ++e)
+        activity += cut.values[e] * x_[Idx(cut.columns[e])];
+    return activity;
 }
 
-bool LinearProgrammeBound::AddCut(Cut cut) {
+bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
     std::vector<std::pair<int, double>> entries;
     cut.ForEachRoad(roadsOf_, [&](const std::pair<int, int>& road, double value) {
         entries.emplace_back(road.second, value);
@@ -549,7 +456,7 @@ bool LinearProgrammeBound::AddCut(Cut cut) {
         cut.values.push_back(value);
         activity += value * x_[Idx(j)];
     }
-    if (!cut.ViolatedBy(activity, kCutTolerance) || known_.contains(cut.key)) return false;
+    if (!cut.ViolatedBy(activity, tolerance) || known_.contains(cut.key)) return false;
     known_.insert(cut.key);
     if (cut.comb) {
         lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CutPool.h"
+#include "CutRounds.h"
 #include "LinearProgramme.h"
 #include "SearchCore.h"
 
@@ -70,6 +71,16 @@ public:
     [[nodiscard]] int To(std::size_t j) const { return colB_[j]; }
     [[nodiscard]] bool Free(std::size_t j) const { return lowerOf_[j] < 0.5 && upperOf_[j] > 0.5; }
     [[nodiscard]] const std::vector<double>& X() const { return x_; }
+    // The cuts in the programme (row n + k is cut k), and the left side of one at the last
+    // solution.
+    [[nodiscard]] const std::vector<Cut>& Cuts() const { return cuts_; }
+    [[nodiscard]] double Activity(const Cut& cut) const;
+    // Adds the cut as a row when it is new and the last solution violates it by more than
+    // tolerance.
+    bool AddCut(Cut cut, double tolerance);
+    // Takes out of the programme the cuts slack by more than tolerance for that many rounds in
+    // a row, counting this one, and returns them.
+    std::vector<Cut> DropSlackCuts(int rounds, double tolerance);
     // A stop came during a solve.
     [[nodiscard]] bool Stopped() const { return stopped_; }
 
@@ -96,9 +107,6 @@ private:
     [[nodiscard]] std::int64_t Safe(long double raw, long double margin) const;
     // The fixed-in roads leave each town at most two and close no cycle short of all towns.
     [[nodiscard]] bool FixedRoadsFit() const;
-    // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
-    // small share over the last several. The nodes have few rounds anyway.
-    [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root);
     // The bound of the duals at hand over every road of the table: with y the row duals (those
     // of the cuts taken as at least 0, as the inequalities need), every round trip x obeying the
     // column bounds costs c x = y b + (c - y A) x >= y b + sum over the roads of the least of
@@ -110,16 +118,6 @@ private:
     long double OutsideReducedCost(int a, int b, long double& magnitude) const;
     // Roads outside the core whose reduced cost is below 0 join it, the most negative first.
     bool Price();
-    // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
-    // violated subtour inequalities, or else blossoms and combs; false when the programme
-    // stays as it was.
-    bool Separate(bool root);
-    // Disjoint town sets whose subtour inequality the solution keeps tight, the smaller first,
-    // each taken as one group and every other town alone: shrunk, they let blossoms grow into
-    // combs with teeth of whole groups.
-    [[nodiscard]] std::vector<std::vector<int>> TightGroups() const;
-    // Adds the cut as a row when it is new and the solution at hand violates it.
-    bool AddCut(Cut cut);
     // At the root, roads that no round trip within the best total can use leave for good.
     void EliminateAtRoot();
 
@@ -140,7 +138,8 @@ private:
     int reach_ = 0;
     std::vector<Cut> cuts_;             // row n + k
     std::set<std::vector<int>> known_;  // the keys of the cuts in the programme
-    CutPool pool_;                      // cuts that left the programme
+    // Which cuts join and leave between two solves, through AddCut and DropSlackCuts.
+    CutRounds rounds_;
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
 
