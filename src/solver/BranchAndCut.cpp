@@ -24,10 +24,6 @@ constexpr int kNodeRounds = 8;
 constexpr int kTourEveryNodes = 25;
 constexpr int kTourKicks = 10;
 
-// The relative rounding error the safe bound allows for: long double sums of up to a few
-// million terms stay far below it.
-constexpr long double kRelativeMargin = 1e-12L;
-
 // The round trip through the two neighbours every town has in next (next[2v], next[2v + 1]),
 // from town 0 towards first; empty when the pairs make no single round trip of all n towns.
 std::vector<int> RoundTripOfPairs(const std::vector<int>& next, int first, int n) {
@@ -86,6 +82,19 @@ public:
         return GreedyTour(rootX_);
     }
 
+    TourResult Search(std::int64_t limit, bool firstOnly) override {
+        result_ = TourResult{};
+        limit_ = limit;
+        firstOnly_ = firstOnly;
+        done_ = false;
+        Node();
+        if (stopped_ || programme_->Stopped()) result_.stopped = true;
+        // The nodes below were emptied, not the roads as they stand.
+        programme_->Reopen();
+        return result_;
+    }
+
+private:
     // A round trip after a solution x of the programme: roads taken greedily by their value,
     // the shorter of equals first, as long as each town keeps at most two and no cycle closes
     // early; the paths left are then joined end to end, nearest first. The roads at 1 are
@@ -151,19 +160,6 @@ public:
         return RoundTripOfPairs(next, next[0], n_);
     }
 
-    TourResult Search(std::int64_t limit, bool firstOnly) override {
-        result_ = TourResult{};
-        limit_ = limit;
-        firstOnly_ = firstOnly;
-        done_ = false;
-        Node();
-        if (stopped_ || programme_->Stopped()) result_.stopped = true;
-        // The nodes below were emptied, not the roads as they stand.
-        programme_->Reopen();
-        return result_;
-    }
-
-private:
     // The round trip the programme's solution is, from town 0 towards the first fixed road's
     // far end (or its lower neighbour); empty when it is none.
     [[nodiscard]] std::vector<int> LpTour() const {
