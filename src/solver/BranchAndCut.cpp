@@ -2,51 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <memory>
 #include <numeric>
-#include <set>
 #include <utility>
 #include <vector>
 
-#include "Blossoms.h"
-#include "Combs.h"
-#include "CutPool.h"
-#include "LinearProgramme.h"
+#include "LinearProgrammeBound.h"
 #include "SearchPolicy.h"
-#include "SubtourCuts.h"
 #include "TourHeuristic.h"
 
 namespace salesman::detail {
 namespace {
 
-// Nearest neighbours of every town in the first core (speed choice).
-constexpr int kCoreNeighbours = 10;
 // Values this close to 0 or 1 count as whole.
 constexpr double kWhole = 1e-6;
-// Subtour inequalities violated by less are not worth a row.
-constexpr double kCutTolerance = 1e-4;
 // Rounds of cuts at the root and at every other node (speed choice).
 constexpr int kRootRounds = 1000;
 constexpr int kNodeRounds = 8;
-// The root's rounds end when the bound rose by less than this share of itself over that many
-// rounds (speed choice).
-constexpr std::size_t kTailRounds = 8;
-constexpr long double kTailShare = 1e-4L;
-// A cut slack in this many rounds in a row leaves the programme (speed choice).
-constexpr int kSlackRounds = 4;
 // Nodes between two round trips built from the programme's solution, and the kicks of the
 // local search that improves each (speed choice).
 constexpr int kTourEveryNodes = 25;
 constexpr int kTourKicks = 10;
-// Cuts kept in the pool per town (memory).
-constexpr std::size_t kPoolPerTown = 4;
-// Roads joining the core in one round of pricing (speed choice).
-constexpr std::size_t kPricedPerRound = 500;
-// Reduced costs below this (in the programme's units) price a road into the core.
-constexpr double kPriceTolerance = 1e-7;
-// The relative rounding error the safe bound allows for: long double sums of up to a few
-// million terms stay far below it.
-constexpr long double kRelativeMargin = 1e-12L;
 
 // The round trip through the two neighbours every town has in next (next[2v], next[2v + 1]),
 // from town 0 towards first; empty when the pairs make no single round trip of all n towns.
@@ -65,91 +41,81 @@ std::vector<int> RoundTripOfPairs(const std::vector<int>& next, int first, int n
     return tour;
 }
 
-class Relaxation {
+// The search tree over the programme's bound: a node solves with a few rounds of cuts, takes the
+// solution when it is a round trip, and otherwise branches on a fractional road, depth first.
+class BranchAndCut final : public BranchAndBound {
 public:
-    enum class Outcome { kEmpty, kStopped, kOpen };
-
-    Relaxation(const Costs& costs, SearchContext& context)
+    BranchAndCut(const Costs& costs, SearchContext& context)
         : costs_(costs),
           context_(context),
           n_(costs.n),
-          lp_(MakeClpProgramme()),
-          columnOf_(Idx(n_) * Idx(n_), -1),
-          roadsOf_(Idx(n_)),
-          eliminated_(Idx(n_) * Idx(n_), 0) {
-        std::int64_t largest = 1;
-        for (int a = 0; a < n_; ++a) {
-            for (int b = a + 1; b < n_; ++b) {
-                if (costs_.Road(a, b)) largest = std::max(largest, std::abs(costs_.At(a, b)));
-            }
-        }
-        // The programme sees the lengths divided by a power of two, exactly, so that the
-        // simplex works on numbers of a modest range whatever the table's.
-        while (static_cast<double>(largest) / scale_ > 1048576.0) scale_ *= 2.0;
-        lp_->SetInterrupt([this] {
-            return context_.Poll(static_cast<std::uint64_t>(lp_->Rows()) +
-                                 static_cast<std::uint64_t>(lp_->Columns()));
-        });
-        // The degree equations come first, so that roads may be fixed before Prepare (the twin
-        // towns fix theirs for good).
-        for (int v = 0; v < n_; ++v) lp_->AddRow({}, {}, 2.0, 2.0);
-    }
+          programme_(std::make_unique<LinearProgrammeBound>(costs, context)) {}
 
-    bool Prepare(std::int64_t upperBound) {
-        upper_ = upperBound;
-        prepared_ = true;
-        for (int v = 0; v < n_; ++v) {
-            std::vector<int> near;
-            for (int u = 0; u < n_; ++u) {
-                if (u != v && costs_.Road(v, u)) near.push_back(u);
-            }
-            const auto take = std::min<std::size_t>(near.size(), kCoreNeighbours);
-            std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(take),
-                              near.end(), [&](int a, int b) {
-                                  return std::make_pair(costs_.At(v, a), a) <
-                                         std::make_pair(costs_.At(v, b), b);
-                              });
-            for (std::size_t k = 0; k < take; ++k) AddRoad(v, near[k]);
-        }
-        if (context_.HasBest()) {
-            const std::vector<int>& tour = context_.BestTour();
-            if (static_cast<int>(tour.size()) == n_) {
-                for (std::size_t k = 0; k < tour.size(); ++k) {
-                    // A first round trip of a sparse table may use missing roads.
-                    const int a = tour[k];
-                    const int b = tour[(k + 1) % tour.size()];
-                    if (costs_.Road(a, b)) AddRoad(a, b);
-                }
-            }
-        }
-        const Outcome outcome = Process(upper_, kRootRounds, true);
-        if (outcome == Outcome::kEmpty) return false;
-        rootX_ = x_;
-        if (outcome == Outcome::kOpen && upper_ < kInf) EliminateAtRoot();
+    bool Prepare(std::int64_t upperBound) override {
+        const LinearProgrammeBound::Outcome outcome = programme_->Prepare(upperBound, kRootRounds);
+        if (outcome == LinearProgrammeBound::Outcome::kEmpty) return false;
+        rootX_ = programme_->X();
         return true;
     }
 
-    [[nodiscard]] bool Stopped() const { return stopped_; }
+    [[nodiscard]] std::int64_t Bound() const override { return programme_->Bound(); }
+
+    bool Fix(int a, int b) override {
+        fixed_.emplace_back(a, b);
+        return programme_->FixIn(a, b);
+    }
+
+    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
+        return programme_->BoundWith(a, b);
+    }
+
+    void Unfix() override {
+        programme_->Unfix();
+        fixed_.pop_back();
+    }
+
+    // The bound after the rounds of cuts a node of the search gets, with the roads fixed so far;
+    // the cuts found stay for the search that may follow.
+    std::int64_t RaisedBound(std::int64_t limit) override {
+        if (programme_->Empty()) return kInf;
+        const LinearProgrammeBound::Outcome outcome =
+            programme_->Process(limit, kNodeRounds, false);
+        return outcome == LinearProgrammeBound::Outcome::kEmpty ? kInf : programme_->BoundAtHand();
+    }
 
     // A round trip after the root's solution (see GreedyTour), for the local search.
-    [[nodiscard]] std::vector<int> StartTour() const {
+    [[nodiscard]] std::vector<int> StartTour() const override {
         // Up to kManyTowns the first local search had ten kicks a town and seldom leaves
         // anything to find; a second one from here would cost as much again.
         if (n_ <= SearchPolicy::kManyTowns) return {};
         return GreedyTour(rootX_);
     }
 
+    TourResult Search(std::int64_t limit, bool firstOnly) override {
+        result_ = TourResult{};
+        limit_ = limit;
+        firstOnly_ = firstOnly;
+        done_ = false;
+        Node();
+        if (stopped_ || programme_->Stopped()) result_.stopped = true;
+        // The nodes below were emptied, not the roads as they stand.
+        programme_->Reopen();
+        return result_;
+    }
+
+private:
     // A round trip after a solution x of the programme: roads taken greedily by their value,
     // the shorter of equals first, as long as each town keeps at most two and no cycle closes
     // early; the paths left are then joined end to end, nearest first. The roads at 1 are
     // mostly those of the best round trips, which the local search then finds.
     [[nodiscard]] std::vector<int> GreedyTour(const std::vector<double>& x) const {
-        if (x.size() != colA_.size() || n_ < 3) return {};
+        if (x.size() != programme_->Columns() || n_ < 3) return {};
         std::vector<std::size_t> order(x.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
             if (x[p] != x[q]) return x[p] > x[q];
-            return costs_.At(colA_[p], colB_[p]) < costs_.At(colA_[q], colB_[q]);
+            return costs_.At(programme_->From(p), programme_->To(p)) <
+                   costs_.At(programme_->From(q), programme_->To(q));
         });
         std::vector<int> degree(Idx(n_), 0);
         std::vector<int> next(Idx(n_) * 2, -1);
@@ -167,8 +133,8 @@ public:
         int joined = 0;
         for (const std::size_t j : order) {
             if (x[j] < 1e-6) break;
-            const int a = colA_[j];
-            const int b = colB_[j];
+            const int a = programme_->From(j);
+            const int b = programme_->To(j);
             if (degree[Idx(a)] >= 2 || degree[Idx(b)] >= 2 || find(a) == find(b)) continue;
             join(a, b);
             ++joined;
@@ -202,546 +168,18 @@ public:
         next[Idx(ends[1]) * 2 + Idx(degree[Idx(ends[1])]++)] = ends[0];
         return RoundTripOfPairs(next, next[0], n_);
     }
-    [[nodiscard]] std::int64_t Bound() {
-        Refresh();
-        return empty_ ? kInf : bound_;
-    }
-
-    // A lower bound with the road a-b fixed in as well, from the duals at hand; when those do
-    // not show it above the best total and roads were fixed since they were found, from those
-    // of a fresh solve.
-    [[nodiscard]] std::int64_t BoundWith(int a, int b) {
-        Refresh();
-        const std::int64_t bound = BoundWithDualsAtHand(a, b);
-        if (bound <= upper_ && old_ && !empty_) {
-            stale_ = true;
-            Refresh();
-            return BoundWithDualsAtHand(a, b);
-        }
-        return bound;
-    }
-
-    [[nodiscard]] std::int64_t BoundWithDualsAtHand(int a, int b) const {
-        if (empty_) return kInf;
-        if (Eliminated(a, b)) return upper_ + 1;
-        const int j = columnOf_[Road(a, b)];
-        long double rc = 0;
-        long double magnitude = 0;
-        if (j >= 0) {
-            rc = rc_[Idx(j)];
-            magnitude = magnitude_[Idx(j)];
-            if (lowerOf_[Idx(j)] > 0.5) return bound_;
-            if (upperOf_[Idx(j)] < 0.5) return upper_ + 1;
-            // Its term in the bound was min(0, rc); with the road fixed in it is rc.
-            rc = std::max(rc, 0.0L);
-        } else {
-            rc = OutsideReducedCost(a, b, magnitude);
-            rc = std::max(rc, 0.0L);
-        }
-        return Safe(raw_ + rc, margin_ + magnitude * kRelativeMargin);
-    }
-
-    // Fixes the road a-b in; false when no round trip can then have a total within the limit
-    // of the elimination at the root.
-    // The bound after a fix comes from the duals at hand, without solving again: a walk down
-    // in order fixes hundreds of roads, and the search of each prefix solves anyway.
-    bool FixIn(int a, int b) {
-        fixMarks_.push_back(changes_.size());
-        fixed_.emplace_back(a, b);
-        if (Eliminated(a, b)) {
-            empty_ = true;
-            return false;
-        }
-        int j = columnOf_[Road(a, b)];
-        if (j < 0) j = AddRoad(a, b);
-        SetBounds(j, 1.0, 1.0);
-        if (!FixedRoadsFit()) {
-            empty_ = true;
-            return false;
-        }
-        if (prepared_) Refresh();  // before Prepare the root solves with every fix in
-        return !empty_;
-    }
-
-    // The bound after the rounds of cuts a node of the search gets, with the roads fixed so far;
-    // the cuts found stay for the search that may follow.
-    std::int64_t RaisedBound(std::int64_t limit) {
-        if (empty_) return kInf;
-        const Outcome outcome = Process(limit, kNodeRounds, false);
-        return outcome == Outcome::kEmpty ? kInf : bound_;
-    }
-
-    void Unfix() {
-        Undo(fixMarks_.back());
-        fixMarks_.pop_back();
-        fixed_.pop_back();
-        empty_ = false;
-    }
-
-    TourResult Search(std::int64_t limit, bool firstOnly) {
-        result_ = TourResult{};
-        limit_ = limit;
-        firstOnly_ = firstOnly;
-        done_ = false;
-        Node();
-        if (stopped_) result_.stopped = true;
-        // The nodes below were emptied, not the roads as they stand.
-        empty_ = false;
-        return result_;
-    }
-
-private:
-    struct Change {
-        int column;
-        double lower;
-        double upper;
-    };
-
-    [[nodiscard]] std::size_t Road(int a, int b) const { return Idx(a) * Idx(n_) + Idx(b); }
-    [[nodiscard]] bool Eliminated(int a, int b) const { return eliminated_[Road(a, b)] != 0; }
-
-    int AddRoad(int a, int b) {
-        if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
-        std::vector<int> rows{a, b};
-        std::vector<double> values{1.0, 1.0};
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const double value = cuts_[k].Coefficient(a, b);
-            if (value == 0.0) continue;
-            rows.push_back(n_ + static_cast<int>(k));
-            values.push_back(value);
-        }
-        const int j =
-            lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, values);
-        for (std::size_t r = 2; r < rows.size(); ++r) {
-            cuts_[Idx(rows[r] - n_)].columns.push_back(j);
-            cuts_[Idx(rows[r] - n_)].values.push_back(values[r]);
-        }
-        columnOf_[Road(a, b)] = j;
-        columnOf_[Road(b, a)] = j;
-        stale_ = true;  // its reduced cost comes with the next solve
-        colA_.push_back(a);
-        colB_.push_back(b);
-        roadsOf_[Idx(a)].emplace_back(b, j);
-        roadsOf_[Idx(b)].emplace_back(a, j);
-        lowerOf_.push_back(0.0);
-        upperOf_.push_back(1.0);
-        return j;
-    }
-
-    void SetBounds(int j, double lower, double upper) {
-        changes_.push_back({j, lowerOf_[Idx(j)], upperOf_[Idx(j)]});
-        Rebound(j, lower, upper);
-    }
-
-    void Undo(std::size_t mark) {
-        while (changes_.size() > mark) {
-            const Change change = changes_.back();
-            changes_.pop_back();
-            Rebound(change.column, change.lower, change.upper);
-        }
-    }
-
-    // The road's term in the bound, min over its bounds of rc x.
-    [[nodiscard]] long double Term(std::size_t j) const {
-        return rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
-    }
-
-    // New bounds of a road, and the bound of the duals at hand with them: the same duals bound
-    // every choice of the column bounds, so only the road's own term changes.
-    void Rebound(int j, double lower, double upper) {
-        const bool known = Idx(j) < rc_.size();
-        if (known) raw_ -= Term(Idx(j));
-        lowerOf_[Idx(j)] = lower;
-        upperOf_[Idx(j)] = upper;
-        lp_->SetColumnBounds(j, lower, upper);
-        old_ = true;
-        if (known) {
-            raw_ += Term(Idx(j));
-            margin_ += magnitude_[Idx(j)] * kRelativeMargin;
-            bound_ = Safe(raw_, margin_);
-        } else {
-            // A road that joined after the last solve: its term is not at hand.
-            stale_ = true;
-        }
-    }
-
-    // Solves again when a road joined the programme since the last solve.
-    void Refresh() {
-        if (!stale_) return;
-        if (Process(upper_, 0, false) == Outcome::kStopped) stopped_ = true;
-    }
-
-    // The lowest total at least that real bound (in the programme's units) less its margin.
-    [[nodiscard]] std::int64_t Safe(long double raw, long double margin) const {
-        const long double total = std::ceil((raw - margin) * static_cast<long double>(scale_));
-        if (total >= static_cast<long double>(kInf)) return kInf;
-        if (total <= -static_cast<long double>(kInf)) return -kInf;
-        return static_cast<std::int64_t>(total);
-    }
-
-    // The fixed-in roads leave each town at most two and close no cycle short of all towns.
-    [[nodiscard]] bool FixedRoadsFit() const {
-        std::vector<int> degree(Idx(n_), 0);
-        std::vector<int> parent(Idx(n_));
-        std::iota(parent.begin(), parent.end(), 0);
-        auto find = [&](int v) {
-            while (parent[Idx(v)] != v) v = parent[Idx(v)] = parent[Idx(parent[Idx(v)])];
-            return v;
-        };
-        int joined = 0;
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            if (lowerOf_[j] < 0.5) continue;
-            const int a = colA_[j];
-            const int b = colB_[j];
-            if (++degree[Idx(a)] > 2 || ++degree[Idx(b)] > 2) return false;
-            const int ra = find(a);
-            const int rb = find(b);
-            if (ra == rb) return joined + 1 == n_;  // closes a cycle: only the whole round trip
-            parent[Idx(ra)] = rb;
-            ++joined;
-        }
-        return true;
-    }
-
-    // Solves, prices roads outside the core and adds subtour cuts for up to that many rounds.
-    Outcome Process(std::int64_t limit, int rounds, bool root) {
-        empty_ = false;
-        if (!FixedRoadsFit()) {
-            empty_ = true;
-            bound_ = kInf;
-            return Outcome::kEmpty;
-        }
-        std::vector<long double> risen;  // the bound after each round's cuts
-        for (int round = 0;; ++round) {
-            const LinearProgramme::Status status = lp_->Solve();
-            if (status == LinearProgramme::Status::kInterrupted) {
-                stopped_ = true;
-                Evaluate();
-                return Outcome::kStopped;
-            }
-            if (status != LinearProgramme::Status::kOptimal) {
-                if (context_.Stopped()) {
-                    stopped_ = true;
-                    Evaluate();
-                    return Outcome::kStopped;
-                }
-                if (GrowCore()) continue;
-                if (status == LinearProgramme::Status::kInfeasible) {
-                    empty_ = true;
-                    bound_ = kInf;
-                    return Outcome::kEmpty;
-                }
-                // Numerical trouble with every road in: the duals still bound, and branching
-                // goes on from the values at hand.
-                Evaluate();
-                x_ = lp_->Primal();
-                return Outcome::kOpen;
-            }
-            Evaluate();
-            if (bound_ > limit) {
-                empty_ = true;
-                return Outcome::kEmpty;
-            }
-            if (root) context_.Bound(bound_);
-            if (Price()) continue;
-            x_ = lp_->Primal();
-            if (round >= rounds) break;
-            risen.push_back(raw_);
-            if (TailingOff(risen, root)) break;
-            if (context_.Poll(0)) {
-                stopped_ = true;
-                return Outcome::kStopped;
-            }
-            // Every change of the cuts is followed by a solve and its bound.
-            if (!Separate(root)) break;
-        }
-        return Outcome::kOpen;
-    }
-
-    // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
-    // small share over the last several. The nodes have few rounds anyway.
-    [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root) {
-        if (!root || risen.size() <= kTailRounds) return false;
-        const long double now = risen.back();
-        const long double before = risen[risen.size() - 1 - kTailRounds];
-        return now - before < kTailShare * std::max(1.0L, std::fabs(now));
-    }
-
-    // The bound of the duals at hand over every road of the table: with y the row duals (those
-    // of the cuts taken as at least 0, as the inequalities need), every round trip x obeying the
-    // column bounds costs c x = y b + (c - y A) x >= y b + sum over the roads of the least of
-    // (c - y A) x over the road's bounds, whatever y is. So it holds whatever the simplex's
-    // accuracy; summed in long double, with a margin for the rounding of the sum.
-    void Evaluate() {
-        lastDuals_ = lp_->RowDuals();
-        const std::vector<double>& y = lastDuals_;
-        const std::size_t m = colA_.size();
-        cutDual_.assign(cuts_.size(), 0.0);
-        long double raw = 0;
-        long double magnitude = 0;
-        for (int v = 0; v < n_; ++v) {
-            raw += 2.0L * y[Idx(v)];
-            magnitude += std::fabs(2.0L * y[Idx(v)]);
-        }
-        // The duals of >= rows are taken at 0 or more, those of <= rows at 0 or less.
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const double dual = y[Idx(n_) + k];
-            cutDual_[k] = cuts_[k].comb ? std::min(0.0, dual) : std::max(0.0, dual);
-            raw += static_cast<long double>(cuts_[k].rhs) * cutDual_[k];
-            magnitude += std::fabs(static_cast<long double>(cuts_[k].rhs) * cutDual_[k]);
-        }
-        rc_.assign(m, 0.0L);
-        magnitude_.assign(m, 0.0L);
-        for (std::size_t j = 0; j < m; ++j) {
-            const long double c = static_cast<long double>(costs_.At(colA_[j], colB_[j])) /
-                                  static_cast<long double>(scale_);
-            const long double ya = y[Idx(colA_[j])];
-            const long double yb = y[Idx(colB_[j])];
-            rc_[j] = c - ya - yb;
-            magnitude_[j] = std::fabs(c) + std::fabs(ya) + std::fabs(yb);
-        }
-        town_.assign(Idx(n_), 0.0L);
-        for (int v = 0; v < n_; ++v) town_[Idx(v)] = y[Idx(v)];
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (cutDual_[k] == 0.0) continue;
-            const Cut& cut = cuts_[k];
-            for (std::size_t e = 0; e < cut.columns.size(); ++e) {
-                const long double term = static_cast<long double>(cut.values[e]) * cutDual_[k];
-                rc_[Idx(cut.columns[e])] -= term;
-                magnitude_[Idx(cut.columns[e])] += std::fabs(term);
-            }
-            if (cut.comb) continue;
-            for (int v = 0; v < n_; ++v) {
-                if (cuts_[k].in[Idx(v)] != 0) town_[Idx(v)] += cutDual_[k];
-            }
-        }
-        for (std::size_t j = 0; j < m; ++j) {
-            const long double term = rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
-            if (term != 0) {
-                raw += term;
-                magnitude += magnitude_[j];
-            }
-        }
-        // Roads outside the core: each could still be taken at 1.
-        priced_.clear();
-        for (int a = 0; a < n_; ++a) {
-            // Every road must be counted: a stop is seen by the caller.
-            static_cast<void>(context_.Poll(Idx(n_)));
-            for (int b = a + 1; b < n_; ++b) {
-                if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
-                long double mag = 0;
-                const long double rc = OutsideReducedCost(a, b, mag);
-                if (rc >= 0) continue;
-                raw += rc;
-                magnitude += mag;
-                if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
-            }
-        }
-        raw_ = raw;
-        margin_ = magnitude * kRelativeMargin;
-        bound_ = Safe(raw_, margin_);
-        stale_ = false;
-        old_ = false;
-    }
-
-    // The reduced cost of a road outside the core, or a lower estimate of it when that is 0 or
-    // more (all the bound needs then); its magnitude for the margin.
-    long double OutsideReducedCost(int a, int b, long double& magnitude) const {
-        const long double c =
-            static_cast<long double>(costs_.At(a, b)) / static_cast<long double>(scale_);
-        // A cut crossed by the road holds a or b, so the town sums over-count what is taken off.
-        const long double estimate = c - town_[Idx(a)] - town_[Idx(b)];
-        magnitude = std::fabs(c) + std::fabs(town_[Idx(a)]) + std::fabs(town_[Idx(b)]);
-        if (estimate >= 0) return estimate;
-        long double rc = c - static_cast<long double>(lastDuals_[Idx(a)]) -
-                         static_cast<long double>(lastDuals_[Idx(b)]);
-        // Combs are left out: their duals are 0 or less, so each would only add to rc.
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            if (!cuts_[k].comb && cutDual_[k] > 0.0 && cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) {
-                rc -= cutDual_[k];
-                magnitude += cutDual_[k];
-            }
-        }
-        return rc;
-    }
-
-    // Roads outside the core whose reduced cost is below 0 join it, the most negative first.
-    bool Price() {
-        if (priced_.empty()) return false;
-        const std::size_t take = std::min(priced_.size(), kPricedPerRound);
-        std::partial_sort(priced_.begin(), priced_.begin() + static_cast<std::ptrdiff_t>(take),
-                          priced_.end());
-        for (std::size_t k = 0; k < take; ++k) {
-            const std::size_t road = priced_[k].second;
-            AddRoad(static_cast<int>(road / Idx(n_)), static_cast<int>(road % Idx(n_)));
-        }
-        return true;
-    }
-
-    // With the programme infeasible over the core, the next nearest roads of every town join
-    // it; false when every road not eliminated is in already.
-    bool GrowCore() {
-        reach_ = std::min(n_, reach_ == 0 ? 2 * kCoreNeighbours : 2 * reach_);
-        bool added = false;
-        for (int v = 0; v < n_; ++v) {
-            std::vector<int> near;
-            for (int u = 0; u < n_; ++u) {
-                if (u != v && costs_.Road(v, u) && !Eliminated(v, u)) near.push_back(u);
-            }
-            std::sort(near.begin(), near.end(), [&](int a, int b) {
-                return std::make_pair(costs_.At(v, a), a) < std::make_pair(costs_.At(v, b), b);
-            });
-            for (std::size_t k = 0; k < near.size() && k < Idx(reach_); ++k) {
-                if (columnOf_[Road(v, near[k])] >= 0) continue;
-                AddRoad(v, near[k]);
-                added = true;
-            }
-        }
-        return added;
-    }
-
-    // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
-    // violated subtour inequalities, or else blossoms and combs; false when the programme
-    // stays as it was.
-    bool Separate(bool root) {
-        std::vector<int> dropped;
-        for (std::size_t k = 0; k < cuts_.size(); ++k) {
-            const Cut& cut = cuts_[k];
-            double activity = 0.0;
-            for (std::size_t e = 0; e < cut.columns.size(); ++e)
-                activity += cut.values[e] * x_[Idx(cut.columns[e])];
-            if (cuts_[k].Age(activity, 1e-3) >= kSlackRounds)
-                dropped.push_back(n_ + static_cast<int>(k));
-        }
-        if (!dropped.empty()) {
-            lp_->DeleteRows(dropped);
-            std::vector<Cut> kept;
-            for (std::size_t k = 0; k < cuts_.size(); ++k) {
-                if (cuts_[k].slack >= kSlackRounds) {
-                    known_.erase(cuts_[k].key);
-                    pool_.Keep(std::move(cuts_[k]));
-                } else {
-                    kept.push_back(std::move(cuts_[k]));
-                }
-            }
-            cuts_ = std::move(kept);
-        }
-        std::vector<SupportRoad> support;
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            if (x_[j] > 1e-9) support.push_back({colA_[j], colB_[j], x_[j]});
-        }
-        // Cuts of the pool that the solution violates come back first, instead of a search.
-        bool pooled = false;
-        for (Cut& cut : pool_.TakeViolated(support, kCutTolerance)) {
-            // Back in the programme, or there already.
-            if (AddCut(std::move(cut))) pooled = true;
-        }
-        if (pooled) return true;
-        const std::vector<std::vector<char>> sets =
-            ViolatedSubtours(n_, support, kCutTolerance, Idx(n_),
-                             [this](std::uint64_t work) { return context_.Poll(work); });
-        // Rows dropped call for a solve as much as rows added.
-        bool added = !dropped.empty();
-        bool subtours = false;
-        for (const std::vector<char>& set : sets) {
-            if (AddCut(SubtourCut(set))) subtours = added = true;
-        }
-        // Combs only once the subtour inequalities hold: they are dearer to find.
-        if (subtours || context_.Poll(0)) return added;
-        std::vector<double> dense(Idx(n_) * Idx(n_), 0.0);
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            dense[Road(colA_[j], colB_[j])] = x_[j];
-            dense[Road(colB_[j], colA_[j])] = x_[j];
-        }
-        // The exact blossoms, and the combs they give with the paths of whole roads or the tight
-        // sets shrunk, at the root only: below it their rows slow the solves more than their bound
-        // saves nodes.
-        std::vector<Comb> combs;
-        if (root) {
-            combs = ViolatedBlossoms(n_, support, kCutTolerance, Idx(n_),
-                                     [this](std::uint64_t work) { return context_.Poll(work); });
-            for (Comb& comb : ViolatedCombsOfWholePaths(
-                     n_, support, kCutTolerance, Idx(n_),
-                     [this](std::uint64_t work) { return context_.Poll(work); })) {
-                combs.push_back(std::move(comb));
-            }
-            for (Comb& comb : ViolatedCombsOfGroups(
-                     n_, support, TightGroups(), kCutTolerance, Idx(n_),
-                     [this](std::uint64_t work) { return context_.Poll(work); })) {
-                combs.push_back(std::move(comb));
-            }
-        }
-        for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
-        for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
-        for (const Comb& comb : combs) {
-            if (AddCut(CombCut(comb, n_))) added = true;
-        }
-        return added;
-    }
-
-    // Disjoint town sets whose subtour inequality the solution keeps tight, the smaller first,
-    // each taken as one group and every other town alone: shrunk, they let blossoms grow into
-    // combs with teeth of whole groups.
-    [[nodiscard]] std::vector<std::vector<int>> TightGroups() const {
-        std::vector<const std::vector<int>*> tight;
-        for (const Cut& cut : cuts_) {
-            if (cut.comb || cut.scan.size() < 2) continue;
-            double activity = 0.0;
-            for (std::size_t e = 0; e < cut.columns.size(); ++e)
-                activity += cut.values[e] * x_[Idx(cut.columns[e])];
-            if (activity < cut.rhs + 1e-6) tight.push_back(&cut.scan);
-        }
-        std::stable_sort(tight.begin(), tight.end(),
-                         [](const auto* p, const auto* q) { return p->size() < q->size(); });
-        std::vector<char> taken(Idx(n_), 0);
-        std::vector<std::vector<int>> groups;
-        for (const std::vector<int>* set : tight) {
-            if (std::any_of(set->begin(), set->end(), [&](int v) { return taken[Idx(v)] != 0; }))
-                continue;
-            for (const int v : *set) taken[Idx(v)] = 1;
-            groups.push_back(*set);
-        }
-        for (int v = 0; v < n_; ++v) {
-            if (taken[Idx(v)] == 0) groups.push_back({v});
-        }
-        return groups;
-    }
-
-    // Adds the cut as a row when it is new and the solution at hand violates it.
-    bool AddCut(Cut cut) {
-        std::vector<std::pair<int, double>> entries;
-        cut.ForEachRoad(roadsOf_, [&](const std::pair<int, int>& road, double value) {
-            entries.emplace_back(road.second, value);
-        });
-        std::sort(entries.begin(), entries.end());
-        double activity = 0.0;
-        for (const auto& [j, value] : entries) {
-            cut.columns.push_back(j);
-            cut.values.push_back(value);
-            activity += value * x_[Idx(j)];
-        }
-        if (!cut.ViolatedBy(activity, kCutTolerance) || known_.contains(cut.key)) return false;
-        known_.insert(cut.key);
-        if (cut.comb) {
-            lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);
-        } else {
-            lp_->AddRow(cut.columns, cut.values, cut.rhs, LinearProgramme::kUnbounded);
-        }
-        cuts_.push_back(std::move(cut));
-        return true;
-    }
 
     // The round trip the programme's solution is, from town 0 towards the first fixed road's
     // far end (or its lower neighbour); empty when it is none.
     [[nodiscard]] std::vector<int> LpTour() const {
         std::vector<int> degree(Idx(n_), 0);
         std::vector<int> next(Idx(n_) * 2, -1);
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            const double x = x_[j];
+        for (std::size_t j = 0; j < programme_->Columns(); ++j) {
+            const double x = programme_->X()[j];
             if (x > kWhole && x < 1.0 - kWhole) return {};
             if (x < 0.5) continue;
-            const int a = colA_[j];
-            const int b = colB_[j];
+            const int a = programme_->From(j);
+            const int b = programme_->To(j);
             if (degree[Idx(a)] >= 2 || degree[Idx(b)] >= 2) return {};
             next[Idx(a) * 2 + Idx(degree[Idx(a)]++)] = b;
             next[Idx(b) * 2 + Idx(degree[Idx(b)]++)] = a;
@@ -759,61 +197,21 @@ private:
         return RoundTripOfPairs(next, first, n_);
     }
 
-    // Fixes out the free roads whose reduced cost shows that no round trip with them has a
-    // total within the limit, and in those without which none has.
-    void FixByReducedCost(std::int64_t limit) {
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            if (lowerOf_[j] > 0.5 || upperOf_[j] < 0.5) continue;
-            const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
-            if (rc_[j] > 0 && Safe(raw_ + rc_[j], margin) > limit) {
-                SetBounds(static_cast<int>(j), 0.0, 0.0);
-            } else if (rc_[j] < 0 && Safe(raw_ - rc_[j], margin) > limit) {
-                SetBounds(static_cast<int>(j), 1.0, 1.0);
-            }
-        }
-    }
-
-    // At the root, roads that no round trip within the best total can use leave for good.
-    void EliminateAtRoot() {
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            // A road fixed in already counts its reduced cost; it is not a road to leave out.
-            if (rc_[j] <= 0 || lowerOf_[j] > 0.5) continue;
-            const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
-            if (Safe(raw_ + rc_[j], margin) > upper_) {
-                lowerOf_[j] = 0.0;
-                upperOf_[j] = 0.0;
-                lp_->SetColumnBounds(static_cast<int>(j), 0.0, 0.0);
-                eliminated_[Road(colA_[j], colB_[j])] = 1;
-                eliminated_[Road(colB_[j], colA_[j])] = 1;
-            }
-        }
-        for (int a = 0; a < n_; ++a) {
-            for (int b = a + 1; b < n_; ++b) {
-                if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0) continue;
-                long double magnitude = 0;
-                const long double rc = OutsideReducedCost(a, b, magnitude);
-                if (rc <= 0) continue;
-                if (Safe(raw_ + rc, margin_ + magnitude * kRelativeMargin) > upper_) {
-                    eliminated_[Road(a, b)] = 1;
-                    eliminated_[Road(b, a)] = 1;
-                }
-            }
-        }
-    }
-
     // The free road to branch on: the fractional one nearest to a half, the dearer of equals;
     // with none fractional, a free road taken at 1 (the solution is no round trip within the
     // limit, or not a round trip at all as far as the simplex's accuracy shows); -1 when every
     // road is fixed.
     [[nodiscard]] int BranchRoad() const {
+        const std::vector<double>& x = programme_->X();
         int best = -1;
         double bestScore = -1.0;
-        for (std::size_t j = 0; j < colA_.size(); ++j) {
-            if (lowerOf_[j] > 0.5 || upperOf_[j] < 0.5) continue;
-            const double score = 0.5 - std::fabs(x_[j] - 0.5);
+        for (std::size_t j = 0; j < programme_->Columns(); ++j) {
+            if (!programme_->Free(j)) continue;
+            const double score = 0.5 - std::fabs(x[j] - 0.5);
             if (score > bestScore + 1e-9 ||
                 (std::fabs(score - bestScore) <= 1e-9 && best >= 0 &&
-                 costs_.At(colA_[j], colB_[j]) > costs_.At(colA_[Idx(best)], colB_[Idx(best)]))) {
+                 costs_.At(programme_->From(j), programme_->To(j)) >
+                     costs_.At(programme_->From(Idx(best)), programme_->To(Idx(best))))) {
                 best = static_cast<int>(j);
                 bestScore = score;
             }
@@ -828,7 +226,7 @@ private:
     void TryTourOfSolution() {
         if (firstOnly_ || !fixed_.empty() || ++nodesSinceTour_ < kTourEveryNodes) return;
         nodesSinceTour_ = 0;
-        std::vector<int> start = GreedyTour(x_);
+        std::vector<int> start = GreedyTour(programme_->X());
         if (start.empty()) return;
         const TourResult tour = ImproveTour(costs_, context_, kTourKicks, std::move(start));
         if (!tour.found || tour.total > limit_ || tour.total >= kInf) return;
@@ -845,15 +243,16 @@ private:
             done_ = true;
             return;
         }
-        const std::size_t mark = changes_.size();
-        const Outcome outcome = Process(limit_, kNodeRounds, false);
-        if (outcome == Outcome::kStopped) {
+        const std::size_t mark = programme_->Mark();
+        const LinearProgrammeBound::Outcome outcome =
+            programme_->Process(limit_, kNodeRounds, false);
+        if (outcome == LinearProgrammeBound::Outcome::kStopped) {
             done_ = true;
-            Undo(mark);
+            programme_->Undo(mark);
             return;
         }
-        if (outcome == Outcome::kEmpty) {
-            Undo(mark);
+        if (outcome == LinearProgrammeBound::Outcome::kEmpty) {
+            programme_->Undo(mark);
             return;
         }
         if (const std::vector<int> tour = LpTour(); !tour.empty()) {
@@ -865,115 +264,59 @@ private:
                 context_.Improved(total, tour);
                 if (firstOnly_) {
                     done_ = true;
-                    Undo(mark);
+                    programme_->Undo(mark);
                     return;
                 }
                 limit_ = total - 1;
             }
-            if (bound_ > limit_) {
-                Undo(mark);
+            if (programme_->BoundAtHand() > limit_) {
+                programme_->Undo(mark);
                 return;
             }
         }
         TryTourOfSolution();
-        if (bound_ > limit_) {
-            Undo(mark);
+        if (programme_->BoundAtHand() > limit_) {
+            programme_->Undo(mark);
             return;
         }
-        FixByReducedCost(limit_);
+        programme_->FixByReducedCost(limit_);
         const int j = BranchRoad();
         if (j < 0) {
             // Every road of the core is fixed: more roads, or nothing left here.
-            if (GrowCore()) {
+            if (programme_->GrowCore()) {
                 Node();
             }
-            Undo(mark);
+            programme_->Undo(mark);
             return;
         }
-        const double x = x_[Idx(j)];
+        const double x = programme_->X()[Idx(j)];
         OpenChildren open(context_, 2);
         for (const double value : {x >= 0.5 ? 1.0 : 0.0, x >= 0.5 ? 0.0 : 1.0}) {
             open.Next();
-            const std::size_t child = changes_.size();
-            SetBounds(j, value, value);
+            const std::size_t child = programme_->Mark();
+            programme_->SetBounds(j, value, value);
             Node();
-            Undo(child);
+            programme_->Undo(child);
             if (done_) break;
         }
-        Undo(mark);
+        programme_->Undo(mark);
     }
 
     const Costs& costs_;
     SearchContext& context_;
     int n_;
-    std::unique_ptr<LinearProgramme> lp_;
-    double scale_ = 1.0;
-    std::int64_t upper_ = kInf;  // roads are eliminated for round trips up to this total
-
-    std::vector<int> colA_;
-    std::vector<int> colB_;
-    std::vector<double> lowerOf_;
-    std::vector<double> upperOf_;
-    std::vector<int> columnOf_;  // by road a * n + b, both directions; -1 outside the core
-    std::vector<std::vector<std::pair<int, int>>> roadsOf_;  // per town: (other town, column)
-    std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
-    int reach_ = 0;
-    std::vector<Cut> cuts_;                 // row n + k
-    std::set<std::vector<int>> known_;      // the keys of the cuts in the programme
-    CutPool pool_{kPoolPerTown * Idx(n_)};  // cuts that left the programme
-    std::vector<Change> changes_;
-    std::vector<std::size_t> fixMarks_;
-    std::vector<std::pair<int, int>> fixed_;
-
-    // The last solve and its bound.
-    std::vector<double> x_;
-    std::vector<double> rootX_;  // the root's solution
-    std::vector<double> lastDuals_;
-    std::vector<double> cutDual_;
-    std::vector<long double> rc_;
-    std::vector<long double> magnitude_;
-    std::vector<long double> town_;  // the town's dual plus those of the cuts holding it
-    std::vector<std::pair<long double, std::size_t>> priced_;
-    long double raw_ = 0;
-    long double margin_ = 0;
-    std::int64_t bound_ = 0;
-    bool empty_ = false;
-    bool stale_ = false;  // a road joined since the last solve
-    bool old_ = false;    // roads were fixed or freed since the last solve
-    bool stopped_ = false;
-    bool prepared_ = false;  // whether Prepare has built the programme's core
+    // Bounds are solved for when asked for after a change, so the const questions of the
+    // interface reach a programme that may still change.
+    std::unique_ptr<LinearProgrammeBound> programme_;
+    std::vector<std::pair<int, int>> fixed_;  // the roads fixed from outside, in order
+    std::vector<double> rootX_;               // the root's solution
 
     TourResult result_;
     int nodesSinceTour_ = 0;
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;
     bool done_ = false;
-};
-
-class BranchAndCut final : public BranchAndBound {
-public:
-    BranchAndCut(const Costs& costs, SearchContext& context)
-        : relaxation_(std::make_unique<Relaxation>(costs, context)) {}
-
-    bool Prepare(std::int64_t upperBound) override { return relaxation_->Prepare(upperBound); }
-    [[nodiscard]] std::vector<int> StartTour() const override { return relaxation_->StartTour(); }
-    [[nodiscard]] std::int64_t Bound() const override { return relaxation_->Bound(); }
-    bool Fix(int a, int b) override { return relaxation_->FixIn(a, b); }
-    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
-        return relaxation_->BoundWith(a, b);
-    }
-    void Unfix() override { relaxation_->Unfix(); }
-    std::int64_t RaisedBound(std::int64_t limit) override {
-        return relaxation_->RaisedBound(limit);
-    }
-    TourResult Search(std::int64_t limit, bool firstOnly) override {
-        return relaxation_->Search(limit, firstOnly);
-    }
-
-private:
-    // Bounds are solved for when asked for after a change, so the const questions of the
-    // interface reach a relaxation that may still change.
-    std::unique_ptr<Relaxation> relaxation_;
+    bool stopped_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "CutRounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "Blossoms.h"
+#include "Combs.h"
+#include "LinearProgrammeBound.h"
+#include "SubtourCuts.h"
+
+namespace salesman::detail {
+namespace {
+
+// The root's rounds end when the bound rose by less than this share of itself over that many
+// rounds (speed choice).
+constexpr std::size_t kTailRounds = 8;
+constexpr long double kTailShare = 1e-4L;
+// A cut slack in this many rounds in a row leaves the programme (speed choice).
+constexpr int kSlackRounds = 4;
+// Cuts kept in the pool per town (memory).
+constexpr std::size_t kPoolPerTown = 4;
+
+}  // namespace
+
+CutRounds::CutRounds(int n, SearchContext& context)
+    : n_(n), context_(context), pool_(kPoolPerTown * Idx(n)) {}
+
+bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
+    std::vector<Cut> left = programme.DropSlackCuts(kSlackRounds, 1e-3);
+    for (Cut& cut : left) pool_.Keep(std::move(cut));
+    const std::vector<double>& x = programme.X();
+    std::vector<SupportRoad> support;
+    for (std::size_t j = 0; j < programme.Columns(); ++j) {
+        if (x[j] > 1e-9) support.push_back({programme.From(j), programme.To(j), x[j]});
+    }
+    // Cuts of the pool that the solution violates come back first, instead of a search.
+    bool pooled = false;
+    for (Cut& cut : pool_.TakeViolated(support, kTolerance)) {
+        // Back in the programme, or there already.
+        if (programme.AddCut(std::move(cut), kTolerance)) pooled = true;
+    }
+    if (pooled) return true;
+    const auto poll = [this](std::uint64_t work) { return context_.Poll(work); };
+    const std::vector<std::vector<char>> sets =
+        ViolatedSubtours(n_, support, kTolerance, Idx(n_), poll);
+    // Rows dropped call for a solve as much as rows added.
+    bool added = !left.empty();
+    bool subtours = false;
+    for (const std::vector<char>& set : sets) {
+        if (programme.AddCut(SubtourCut(set), kTolerance)) subtours = added = true;
+    }
+    // Combs only once the subtour inequalities hold: they are dearer to find.
+    if (subtours || context_.Poll(0)) return added;
+    std::vector<double> dense(Idx(n_) * Idx(n_), 0.0);
+    for (std::size_t j = 0; j < programme.Columns(); ++j) {
+        const std::size_t a = Idx(programme.From(j));
+        const std::size_t b = Idx(programme.To(j));
+        dense[a * Idx(n_) + b] = x[j];
+        dense[b * Idx(n_) + a] = x[j];
+    }
+    // The exact blossoms, and the combs they give with the paths of whole roads or the tight
+    // sets shrunk, at the root only: below it their rows slow the solves more than their bound
+    // saves nodes.
+    std::vector<Comb> combs;
+    if (root) {
+        combs = ViolatedBlossoms(n_, support, kTolerance, Idx(n_), poll);
+        for (Comb& comb : ViolatedCombsOfWholePaths(n_, support, kTolerance, Idx(n_), poll)) {
+            combs.push_back(std::move(comb));
+        }
+        for (Comb& comb : ViolatedCombsOfGroups(n_, support, TightGroups(programme), kTolerance,
+                                                Idx(n_), poll)) {
+            combs.push_back(std::move(comb));
+        }
+    }
+    for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
+    for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
+    for (const Comb& comb : combs) {
+        if (programme.AddCut(CombCut(comb, n_), kTolerance)) added = true;
+    }
+    return added;
+}
+
+bool CutRounds::TailingOff(const std::vector<long double>& risen, bool root) {
+    if (!root || risen.size() <= kTailRounds) return false;
+    const long double now = risen.back();
+    const long double before = risen[risen.size() - 1 - kTailRounds];
+    return now - before < kTailShare * std::max(1.0L, std::fabs(now));
+}
+
+std::vector<std::vector<int>> CutRounds::TightGroups(const LinearProgrammeBound& programme) const {
+    std::vector<const std::vector<int>*> tight;
+    for (const Cut& cut : programme.Cuts()) {
+        if (cut.comb || cut.scan.size() < 2) continue;
+        if (programme.Activity(cut) < cut.rhs + 1e-6) tight.push_back(&cut.scan);
+    }
+    std::stable_sort(tight.begin(), tight.end(),
+                     [](const auto* p, const auto* q) { return p->size() < q->size(); });
+    std::vector<char> taken(Idx(n_), 0);
+    std::vector<std::vector<int>> groups;
+    for (const std::vector<int>* set : tight) {
+        if (std::any_of(set->begin(), set->end(), [&](int v) { return taken[Idx(v)] != 0; }))
+            continue;
+        for (const int v : *set) taken[Idx(v)] = 1;
+        groups.push_back(*set);
+    }
+    for (int v = 0; v < n_; ++v) {
+        if (taken[Idx(v)] == 0) groups.push_back({v});
+    }
+    return groups;
+}
+
+}  // namespace salesman::detail

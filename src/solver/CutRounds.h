@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include "CutPool.h"
+#include "SearchCore.h"
+
+namespace salesman::detail {
+
+class LinearProgrammeBound;
+
+// The rounds of cuts between two solves of the branch and cut's programme: which families of
+// cuts are sought when (the pool first, then the subtour inequalities, then blossoms and combs),
+// which cuts leave for the pool, and when the rounds at the root have tailed off.
+class CutRounds {
+public:
+    // Cuts violated by less are not worth a row.
+    static constexpr double kTolerance = 1e-4;
+
+    CutRounds(int n, SearchContext& context);
+
+    // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
+    // violated subtour inequalities, or else blossoms and combs; false when the programme
+    // stays as it was.
+    bool Separate(LinearProgrammeBound& programme, bool root);
+    // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
+    // small share over the last several. The nodes have few rounds anyway.
+    [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root);
+
+private:
+    // Disjoint town sets whose subtour inequality the solution keeps tight, the smaller first,
+    // each taken as one group and every other town alone: shrunk, they let blossoms grow into
+    // combs with teeth of whole groups.
+    [[nodiscard]] std::vector<std::vector<int>> TightGroups(
+        const LinearProgrammeBound& programme) const;
+
+    int n_;
+    SearchContext& context_;
+    CutPool pool_;  // cuts that left the programme
+};
+
+}  // namespace salesman::detail

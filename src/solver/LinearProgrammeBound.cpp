@@ -1,0 +1,509 @@
+#include "LinearProgrammeBound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace salesman::detail {
+namespace {
+
+// Nearest neighbours of every town in the first core (speed choice).
+constexpr int kCoreNeighbours = 10;
+// Roads joining the core in one round of pricing (speed choice).
+constexpr std::size_t kPricedPerRound = 500;
+// Reduced costs below this (in the programme's units) price a road into the core.
+constexpr double kPriceTolerance = 1e-7;
+// The relative rounding error the safe bound allows for: long double sums of up to a few
+// million terms stay far below it.
+constexpr long double kRelativeMargin = 1e-12L;
+
+}  // namespace
+
+LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& context)
+    : costs_(costs),
+      context_(context),
+      n_(costs.n),
+      lp_(MakeClpProgramme()),
+      columnOf_(Idx(n_) * Idx(n_), -1),
+      roadsOf_(Idx(n_)),
+      eliminated_(Idx(n_) * Idx(n_), 0),
+      rounds_(costs.n, context) {
+    std::int64_t largest = 1;
+    for (int a = 0; a < n_; ++a) {
+        for (int b = a + 1; b < n_; ++b) {
+            if (costs_.Road(a, b)) largest = std::max(largest, std::abs(costs_.At(a, b)));
+        }
+    }
+    // The programme sees the lengths divided by a power of two, exactly, so that the
+    // simplex works on numbers of a modest range whatever the table's.
+    while (static_cast<double>(largest) / scale_ > 1048576.0) scale_ *= 2.0;
+    lp_->SetInterrupt([this] {
+        return context_.Poll(static_cast<std::uint64_t>(lp_->Rows()) +
+                             static_cast<std::uint64_t>(lp_->Columns()));
+    });
+    // The degree equations come first, so that roads may be fixed before Prepare (the twin
+    // towns fix theirs for good).
+    for (int v = 0; v < n_; ++v) lp_->AddRow({}, {}, 2.0, 2.0);
+}
+
+LinearProgrammeBound::Outcome LinearProgrammeBound::Prepare(std::int64_t upperBound, int rounds) {
+    upper_ = upperBound;
+    prepared_ = true;
+    for (int v = 0; v < n_; ++v) {
+        std::vector<int> near;
+        for (int u = 0; u < n_; ++u) {
+            if (u != v && costs_.Road(v, u)) near.push_back(u);
+        }
+        const auto take = std::min<std::size_t>(near.size(), kCoreNeighbours);
+        std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(take),
+                          near.end(), [&](int a, int b) {
+                              return std::make_pair(costs_.At(v, a), a) <
+                                     std::make_pair(costs_.At(v, b), b);
+                          });
+        for (std::size_t k = 0; k < take; ++k) AddRoad(v, near[k]);
+    }
+    if (context_.HasBest()) {
+        const std::vector<int>& tour = context_.BestTour();
+        if (static_cast<int>(tour.size()) == n_) {
+            for (std::size_t k = 0; k < tour.size(); ++k) {
+                // A first round trip of a sparse table may use missing roads.
+                const int a = tour[k];
+                const int b = tour[(k + 1) % tour.size()];
+                if (costs_.Road(a, b)) AddRoad(a, b);
+            }
+        }
+    }
+    const Outcome outcome = Process(upper_, rounds, true);
+    if (outcome == Outcome::kOpen && upper_ < kInf) EliminateAtRoot();
+    return outcome;
+}
+
+std::int64_t LinearProgrammeBound::Bound() {
+    Refresh();
+    return empty_ ? kInf : bound_;
+}
+
+std::int64_t LinearProgrammeBound::BoundWith(int a, int b) {
+    Refresh();
+    const std::int64_t bound = BoundWithDualsAtHand(a, b);
+    if (bound <= upper_ && old_ && !empty_) {
+        stale_ = true;
+        Refresh();
+        return BoundWithDualsAtHand(a, b);
+    }
+    return bound;
+}
+
+std::int64_t LinearProgrammeBound::BoundWithDualsAtHand(int a, int b) const {
+    if (empty_) return kInf;
+    if (Eliminated(a, b)) return upper_ + 1;
+    const int j = columnOf_[Road(a, b)];
+    long double rc = 0;
+    long double magnitude = 0;
+    if (j >= 0) {
+        rc = rc_[Idx(j)];
+        magnitude = magnitude_[Idx(j)];
+        if (lowerOf_[Idx(j)] > 0.5) return bound_;
+        if (upperOf_[Idx(j)] < 0.5) return upper_ + 1;
+        // Its term in the bound was min(0, rc); with the road fixed in it is rc.
+        rc = std::max(rc, 0.0L);
+    } else {
+        rc = OutsideReducedCost(a, b, magnitude);
+        rc = std::max(rc, 0.0L);
+    }
+    return Safe(raw_ + rc, margin_ + magnitude * kRelativeMargin);
+}
+
+bool LinearProgrammeBound::FixIn(int a, int b) {
+    fixMarks_.push_back(changes_.size());
+    if (Eliminated(a, b)) {
+        empty_ = true;
+        return false;
+    }
+    int j = columnOf_[Road(a, b)];
+    if (j < 0) j = AddRoad(a, b);
+    SetBounds(j, 1.0, 1.0);
+    if (!FixedRoadsFit()) {
+        empty_ = true;
+        return false;
+    }
+    if (prepared_) Refresh();  // before Prepare the root solves with every fix in
+    return !empty_;
+}
+
+void LinearProgrammeBound::Unfix() {
+    Undo(fixMarks_.back());
+    fixMarks_.pop_back();
+    empty_ = false;
+}
+
+int LinearProgrammeBound::AddRoad(int a, int b) {
+    if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
+    std::vector<int> rows{a, b};
+    std::vector<double> values{1.0, 1.0};
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        const double value = cuts_[k].Coefficient(a, b);
+        if (value == 0.0) continue;
+        rows.push_back(n_ + static_cast<int>(k));
+        values.push_back(value);
+    }
+    const int j =
+        lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, values);
+    for (std::size_t r = 2; r < rows.size(); ++r) {
+        cuts_[Idx(rows[r] - n_)].columns.push_back(j);
+        cuts_[Idx(rows[r] - n_)].values.push_back(values[r]);
+    }
+    columnOf_[Road(a, b)] = j;
+    columnOf_[Road(b, a)] = j;
+    stale_ = true;  // its reduced cost comes with the next solve
+    colA_.push_back(a);
+    colB_.push_back(b);
+    roadsOf_[Idx(a)].emplace_back(b, j);
+    roadsOf_[Idx(b)].emplace_back(a, j);
+    lowerOf_.push_back(0.0);
+    upperOf_.push_back(1.0);
+    return j;
+}
+
+void LinearProgrammeBound::SetBounds(int j, double lower, double upper) {
+    changes_.push_back({j, lowerOf_[Idx(j)], upperOf_[Idx(j)]});
+    Rebound(j, lower, upper);
+}
+
+void LinearProgrammeBound::Undo(std::size_t mark) {
+    while (changes_.size() > mark) {
+        const Change change = changes_.back();
+        changes_.pop_back();
+        Rebound(change.column, change.lower, change.upper);
+    }
+}
+
+long double LinearProgrammeBound::Term(std::size_t j) const {
+    return rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
+}
+
+void LinearProgrammeBound::Rebound(int j, double lower, double upper) {
+    const bool known = Idx(j) < rc_.size();
+    if (known) raw_ -= Term(Idx(j));
+    lowerOf_[Idx(j)] = lower;
+    upperOf_[Idx(j)] = upper;
+    lp_->SetColumnBounds(j, lower, upper);
+    old_ = true;
+    if (known) {
+        raw_ += Term(Idx(j));
+        margin_ += magnitude_[Idx(j)] * kRelativeMargin;
+        bound_ = Safe(raw_, margin_);
+    } else {
+        // A road that joined after the last solve: its term is not at hand.
+        stale_ = true;
+    }
+}
+
+void LinearProgrammeBound::Refresh() {
+    if (!stale_) return;
+    if (Process(upper_, 0, false) == Outcome::kStopped) stopped_ = true;
+}
+
+std::int64_t LinearProgrammeBound::Safe(long double raw, long double margin) const {
+    const long double total = std::ceil((raw - margin) * static_cast<long double>(scale_));
+    if (total >= static_cast<long double>(kInf)) return kInf;
+    if (total <= -static_cast<long double>(kInf)) return -kInf;
+    return static_cast<std::int64_t>(total);
+}
+
+bool LinearProgrammeBound::FixedRoadsFit() const {
+    std::vector<int> degree(Idx(n_), 0);
+    std::vector<int> parent(Idx(n_));
+    std::iota(parent.begin(), parent.end(), 0);
+    auto find = [&](int v) {
+        while (parent[Idx(v)] != v) v = parent[Idx(v)] = parent[Idx(parent[Idx(v)])];
+        return v;
+    };
+    int joined = 0;
+    for (std::size_t j = 0; j < colA_.size(); ++j) {
+        if (lowerOf_[j] < 0.5) continue;
+        const int a = colA_[j];
+        const int b = colB_[j];
+        if (++degree[Idx(a)] > 2 || ++degree[Idx(b)] > 2) return false;
+        const int ra = find(a);
+        const int rb = find(b);
+        if (ra == rb) return joined + 1 == n_;  // closes a cycle: only the whole round trip
+        parent[Idx(ra)] = rb;
+        ++joined;
+    }
+    return true;
+}
+
+LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, int rounds,
+                                                            bool root) {
+    empty_ = false;
+    if (!FixedRoadsFit()) {
+        empty_ = true;
+        bound_ = kInf;
+        return Outcome::kEmpty;
+    }
+    std::vector<long double> risen;  // the bound after each round's cuts
+    for (int round = 0;; ++round) {
+        const LinearProgramme::Status status = lp_->Solve();
+        if (status == LinearProgramme::Status::kInterrupted) {
+            stopped_ = true;
+            Evaluate();
+            return Outcome::kStopped;
+        }
+        if (status != LinearProgramme::Status::kOptimal) {
+            if (context_.Stopped()) {
+                stopped_ = true;
+                Evaluate();
+                return Outcome::kStopped;
+            }
+            if (GrowCore()) continue;
+            if (status == LinearProgramme::Status::kInfeasible) {
+                empty_ = true;
+                bound_ = kInf;
+                return Outcome::kEmpty;
+            }
+            // Numerical trouble with every road in: the duals still bound, and branching
+            // goes on from the values at hand.
+            Evaluate();
+            x_ = lp_->Primal();
+            return Outcome::kOpen;
+        }
+        Evaluate();
+        if (bound_ > limit) {
+            empty_ = true;
+            return Outcome::kEmpty;
+        }
+        if (root) context_.Bound(bound_);
+        if (Price()) continue;
+        x_ = lp_->Primal();
+        if (round >= rounds) break;
+        risen.push_back(raw_);
+        if (CutRounds::TailingOff(risen, root)) break;
+        if (context_.Poll(0)) {
+            stopped_ = true;
+            return Outcome::kStopped;
+        }
+        // Every change of the cuts is followed by a solve and its bound.
+        if (!rounds_.Separate(*this, root)) break;
+    }
+    return Outcome::kOpen;
+}
+
+void LinearProgrammeBound::Evaluate() {
+    lastDuals_ = lp_->RowDuals();
+    const std::vector<double>& y = lastDuals_;
+    const std::size_t m = colA_.size();
+    cutDual_.assign(cuts_.size(), 0.0);
+    long double raw = 0;
+    long double magnitude = 0;
+    for (int v = 0; v < n_; ++v) {
+        raw += 2.0L * y[Idx(v)];
+        magnitude += std::fabs(2.0L * y[Idx(v)]);
+    }
+    // The duals of >= rows are taken at 0 or more, those of <= rows at 0 or less.
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        const double dual = y[Idx(n_) + k];
+        cutDual_[k] = cuts_[k].comb ? std::min(0.0, dual) : std::max(0.0, dual);
+        raw += static_cast<long double>(cuts_[k].rhs) * cutDual_[k];
+        magnitude += std::fabs(static_cast<long double>(cuts_[k].rhs) * cutDual_[k]);
+    }
+    rc_.assign(m, 0.0L);
+    magnitude_.assign(m, 0.0L);
+    for (std::size_t j = 0; j < m; ++j) {
+        const long double c = static_cast<long double>(costs_.At(colA_[j], colB_[j])) /
+                              static_cast<long double>(scale_);
+        const long double ya = y[Idx(colA_[j])];
+        const long double yb = y[Idx(colB_[j])];
+        rc_[j] = c - ya - yb;
+        magnitude_[j] = std::fabs(c) + std::fabs(ya) + std::fabs(yb);
+    }
+    town_.assign(Idx(n_), 0.0L);
+    for (int v = 0; v < n_; ++v) town_[Idx(v)] = y[Idx(v)];
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        if (cutDual_[k] == 0.0) continue;
+        const Cut& cut = cuts_[k];
+        for (std::size_t e = 0; e < cut.columns.size(); ++e) {
+            const long double term = static_cast<long double>(cut.values[e]) * cutDual_[k];
+            rc_[Idx(cut.columns[e])] -= term;
+            magnitude_[Idx(cut.columns[e])] += std::fabs(term);
+        }
+        if (cut.comb) continue;
+        for (int v = 0; v < n_; ++v) {
+            if (cuts_[k].in[Idx(v)] != 0) town_[Idx(v)] += cutDual_[k];
+        }
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+        const long double term = rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
+        if (term != 0) {
+            raw += term;
+            magnitude += magnitude_[j];
+        }
+    }
+    // Roads outside the core: each could still be taken at 1.
+    priced_.clear();
+    for (int a = 0; a < n_; ++a) {
+        // Every road must be counted: a stop is seen by the caller.
+        static_cast<void>(context_.Poll(Idx(n_)));
+        for (int b = a + 1; b < n_; ++b) {
+            if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
+            long double mag = 0;
+            const long double rc = OutsideReducedCost(a, b, mag);
+            if (rc >= 0) continue;
+            raw += rc;
+            magnitude += mag;
+            if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
+        }
+    }
+    raw_ = raw;
+    margin_ = magnitude * kRelativeMargin;
+    bound_ = Safe(raw_, margin_);
+    stale_ = false;
+    old_ = false;
+}
+
+long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& magnitude) const {
+    const long double c =
+        static_cast<long double>(costs_.At(a, b)) / static_cast<long double>(scale_);
+    // A cut crossed by the road holds a or b, so the town sums over-count what is taken off.
+    const long double estimate = c - town_[Idx(a)] - town_[Idx(b)];
+    magnitude = std::fabs(c) + std::fabs(town_[Idx(a)]) + std::fabs(town_[Idx(b)]);
+    if (estimate >= 0) return estimate;
+    long double rc = c - static_cast<long double>(lastDuals_[Idx(a)]) -
+                     static_cast<long double>(lastDuals_[Idx(b)]);
+    // Combs are left out: their duals are 0 or less, so each would only add to rc.
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        if (!cuts_[k].comb && cutDual_[k] > 0.0 && cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) {
+            rc -= cutDual_[k];
+            magnitude += cutDual_[k];
+        }
+    }
+    return rc;
+}
+
+bool LinearProgrammeBound::Price() {
+    if (priced_.empty()) return false;
+    const std::size_t take = std::min(priced_.size(), kPricedPerRound);
+    std::partial_sort(priced_.begin(), priced_.begin() + static_cast<std::ptrdiff_t>(take),
+                      priced_.end());
+    for (std::size_t k = 0; k < take; ++k) {
+        const std::size_t road = priced_[k].second;
+        AddRoad(static_cast<int>(road / Idx(n_)), static_cast<int>(road % Idx(n_)));
+    }
+    return true;
+}
+
+bool LinearProgrammeBound::GrowCore() {
+    reach_ = std::min(n_, reach_ == 0 ? 2 * kCoreNeighbours : 2 * reach_);
+    bool added = false;
+    for (int v = 0; v < n_; ++v) {
+        std::vector<int> near;
+        for (int u = 0; u < n_; ++u) {
+            if (u != v && costs_.Road(v, u) && !Eliminated(v, u)) near.push_back(u);
+        }
+        std::sort(near.begin(), near.end(), [&](int a, int b) {
+            return std::make_pair(costs_.At(v, a), a) < std::make_pair(costs_.At(v, b), b);
+        });
+        for (std::size_t k = 0; k < near.size() && k < Idx(reach_); ++k) {
+            if (columnOf_[Road(v, near[k])] >= 0) continue;
+            AddRoad(v, near[k]);
+            added = true;
+        }
+    }
+    return added;
+}
+
+std::vector<Cut> LinearProgrammeBound::DropSlackCuts(int rounds, double tolerance) {
+    std::vector<int> dropped;
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        if (cuts_[k].Age(Activity(cuts_[k]), tolerance) >= rounds)
+            dropped.push_back(n_ + static_cast<int>(k));
+    }
+    std::vector<Cut> left;
+    if (dropped.empty()) return left;
+    lp_->DeleteRows(dropped);
+    std::vector<Cut> kept;
+    for (Cut& cut : cuts_) {
+        if (cut.slack >= rounds) {
+            known_.erase(cut.key);
+            left.push_back(std::move(cut));
+        } else {
+            kept.push_back(std::move(cut));
+        }
+    }
+    cuts_ = std::move(kept);
+    return left;
+}
+
+double LinearProgrammeBound::Activity(const Cut& cut) const {
+    double activity = 0.0;
+    for (std::size_t e = 0; e < cut.columns.size(); ++e)
+        activity += cut.values[e] * x_[Idx(cut.columns[e])];
+    return activity;
+}
+
+bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
+    std::vector<std::pair<int, double>> entries;
+    cut.ForEachRoad(roadsOf_, [&](const std::pair<int, int>& road, double value) {
+        entries.emplace_back(road.second, value);
+    });
+    std::sort(entries.begin(), entries.end());
+    double activity = 0.0;
+    for (const auto& [j, value] : entries) {
+        cut.columns.push_back(j);
+        cut.values.push_back(value);
+        activity += value * x_[Idx(j)];
+    }
+    if (!cut.ViolatedBy(activity, tolerance) || known_.contains(cut.key)) return false;
+    known_.insert(cut.key);
+    if (cut.comb) {
+        lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);
+    } else {
+        lp_->AddRow(cut.columns, cut.values, cut.rhs, LinearProgramme::kUnbounded);
+    }
+    cuts_.push_back(std::move(cut));
+    return true;
+}
+
+void LinearProgrammeBound::FixByReducedCost(std::int64_t limit) {
+    for (std::size_t j = 0; j < colA_.size(); ++j) {
+        if (lowerOf_[j] > 0.5 || upperOf_[j] < 0.5) continue;
+        const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
+        if (rc_[j] > 0 && Safe(raw_ + rc_[j], margin) > limit) {
+            SetBounds(static_cast<int>(j), 0.0, 0.0);
+        } else if (rc_[j] < 0 && Safe(raw_ - rc_[j], margin) > limit) {
+            SetBounds(static_cast<int>(j), 1.0, 1.0);
+        }
+    }
+}
+
+void LinearProgrammeBound::EliminateAtRoot() {
+    for (std::size_t j = 0; j < colA_.size(); ++j) {
+        // A road fixed in already counts its reduced cost; it is not a road to leave out.
+        if (rc_[j] <= 0 || lowerOf_[j] > 0.5) continue;
+        const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
+        if (Safe(raw_ + rc_[j], margin) > upper_) {
+            lowerOf_[j] = 0.0;
+            upperOf_[j] = 0.0;
+            lp_->SetColumnBounds(static_cast<int>(j), 0.0, 0.0);
+            eliminated_[Road(colA_[j], colB_[j])] = 1;
+            eliminated_[Road(colB_[j], colA_[j])] = 1;
+        }
+    }
+    for (int a = 0; a < n_; ++a) {
+        for (int b = a + 1; b < n_; ++b) {
+            if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0) continue;
+            long double magnitude = 0;
+            const long double rc = OutsideReducedCost(a, b, magnitude);
+            if (rc <= 0) continue;
+            if (Safe(raw_ + rc, margin_ + magnitude * kRelativeMargin) > upper_) {
+                eliminated_[Road(a, b)] = 1;
+                eliminated_[Road(b, a)] = 1;
+            }
+        }
+    }
+}
+
+}  // namespace salesman::detail
