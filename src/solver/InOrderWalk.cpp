@@ -10,10 +10,11 @@ namespace {
 // Bonus that holds the road closing the rest of a round trip: more than any two round trips of
 // real roads differ by (their totals stay below 2^42 in magnitude).
 constexpr std::int64_t kHeld = std::int64_t{1} << 44;
-// Kicks of the local search that looks for the rest of a round trip: a few at first, then many
-// per town left (speed choice).
+// Kicks of the local search that looks for the rest of a round trip: a few at first, then one
+// per town left. Five a town found a few more round trips on tables full of ties, but cost more
+// than the search they spared on tables with few: pr152 5.2 s against 3.2 s (speed choice).
 constexpr int kQuickCompletionKicks = 20;
-constexpr int kCompletionKicksPerTown = 5;
+constexpr int kCompletionKicksPerTown = 1;
 
 // A round trip of the least total that begins with tour[0..k-1] and then c, found by the local
 // search on the towns not yet taken; empty when it found none. The rest runs from c through
@@ -102,12 +103,16 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             }
             // A round trip of the least total that goes on to c settles the position: every
             // smaller town was ruled out before. The local search finds one at once on tables
-            // full of ties, and mostly with many kicks where the search may branch long to
-            // reach one.
-            std::vector<int> completed =
-                CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
-            if (completed.empty())
-                completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
+            // full of ties, and mostly with more kicks where the search may branch long to
+            // reach one. Only on symmetric tables: on one-way ones the local search's moves are
+            // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
+            // no answer in a minute).
+            std::vector<int> completed;
+            if (costs.symmetric) {
+                completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+                if (completed.empty())
+                    completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
+            }
             if (!completed.empty()) {
                 tour = std::move(completed);
                 ++fixes;
