@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CombShape.h"
 #include "LinearProgramme.h"
 #include "SubtourCuts.h"
 
@@ -300,29 +301,6 @@ double Used(const Comb& comb, const Roads& roads) {
     return used;
 }
 
-// The shape of a comb: an odd number of at least three teeth, each with towns on both sides of
-// the handle, the larger ones sharing no town, and its limit.
-void ExpectCombShape(const Comb& comb) {
-    ASSERT_TRUE(std::is_sorted(comb.handle.begin(), comb.handle.end()));
-    const std::size_t k = comb.teeth.size();
-    EXPECT_GE(k, 3U);
-    EXPECT_EQ(k % 2, 1U);
-    int limit = static_cast<int>(comb.handle.size()) - static_cast<int>(k + 1) / 2;
-    for (const std::vector<int>& tooth : comb.teeth) {
-        ASSERT_TRUE(std::is_sorted(tooth.begin(), tooth.end()));
-        const auto inside =
-            std::count_if(tooth.begin(), tooth.end(), [&](int t) { return Holds(comb.handle, t); });
-        EXPECT_GT(inside, 0);
-        EXPECT_LT(inside, static_cast<long>(tooth.size()));
-        limit += static_cast<int>(tooth.size()) - 1;
-        for (const std::vector<int>& other : comb.teeth) {
-            if (&other == &tooth || (tooth.size() == 2 && other.size() == 2)) continue;
-            for (const int t : tooth) EXPECT_FALSE(Holds(other, t)) << "large teeth share a town";
-        }
-    }
-    EXPECT_EQ(comb.limit, limit);
-}
-
 // Three teeth of three towns around a triangle at a half: no blossom is violated, but with the
 // whole roads 3-4, 5-6 and 7-8 shrunk the comb of those teeth is.
 TEST(BlossomsTest, ShrunkWholePathsGiveCombsThatNoBlossomShows) {
@@ -335,7 +313,7 @@ TEST(BlossomsTest, ShrunkWholePathsGiveCombsThatNoBlossomShows) {
     const std::vector<Comb> combs = ViolatedCombsOfWholePaths(n, roads, kTolerance, 100, kNoStop);
     ASSERT_EQ(combs.size(), 1U);
     const Comb& comb = combs.front();
-    ExpectCombShape(comb);
+    test_support::ExpectWellFormedComb(comb);
     EXPECT_TRUE(comb.handle == (std::vector<int>{0, 1, 2}) ||
                 comb.handle == (std::vector<int>{3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(comb.teeth, (std::vector<std::vector<int>>{{0, 3, 4}, {1, 5, 6}, {2, 7, 8}}));
@@ -406,7 +384,7 @@ TEST(BlossomsTest, CombsOfWholePathsAreViolatedAndValid) {
                        : ViolatedCombsOfGroups(n, roads, groups, kTolerance, 100, kNoStop);
         bool expected = false;
         for (const Comb& comb : combs) {
-            ExpectCombShape(comb);
+            test_support::ExpectWellFormedComb(comb);
             EXPECT_GT(Used(comb, roads), comb.limit + kTolerance);
             if (n <= 9) ExpectEveryRoundTripKeepsTheLimit(comb, n);
             if ((comb.handle == handle || comb.handle == outside) && comb.teeth == teeth) {
@@ -446,7 +424,7 @@ TEST(BlossomsTest, CombsOfAnyGroupsAreValid) {
         for (const Comb& comb : ViolatedCombsOfGroups(n, roads, groups, kTolerance, 100, kNoStop)) {
             SCOPED_TRACE("table " + std::to_string(t));
             ++combs;
-            ExpectCombShape(comb);
+            test_support::ExpectWellFormedComb(comb);
             ExpectEveryRoundTripKeepsTheLimit(comb, n);
         }
     }

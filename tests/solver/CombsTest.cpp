@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "CombShape.h"
+
 namespace salesman {
 namespace {
 
@@ -31,30 +33,6 @@ int Counted(const Comb& comb, const Roads& roads) {
         }
     }
     return counted;
-}
-
-// The shape every comb must have: an odd number of at least three teeth, each with towns
-// inside and outside the handle, teeth of more than two towns sharing none, and the limit that
-// goes with them.
-void ExpectWellFormed(const Comb& comb) {
-    ASSERT_TRUE(std::is_sorted(comb.handle.begin(), comb.handle.end()));
-    const std::size_t k = comb.teeth.size();
-    EXPECT_GE(k, 3U);
-    EXPECT_EQ(k % 2, 1U);
-    int limit = static_cast<int>(comb.handle.size()) - static_cast<int>(k + 1) / 2;
-    for (const Towns& tooth : comb.teeth) {
-        ASSERT_TRUE(std::is_sorted(tooth.begin(), tooth.end()));
-        const auto inside =
-            std::count_if(tooth.begin(), tooth.end(), [&](int t) { return Holds(comb.handle, t); });
-        EXPECT_GT(inside, 0);
-        EXPECT_LT(inside, static_cast<long>(tooth.size()));
-        limit += static_cast<int>(tooth.size()) - 1;
-        for (const Towns& other : comb.teeth) {
-            if (&other == &tooth || (tooth.size() == 2 && other.size() == 2)) continue;
-            for (const int t : tooth) EXPECT_FALSE(Holds(other, t)) << "large teeth share a town";
-        }
-    }
-    EXPECT_EQ(comb.limit, limit);
 }
 
 Roads RoadsOf(const std::vector<int>& order) {
@@ -128,7 +106,7 @@ TEST(CombsTest, FractionalPointOfTwoTrianglesGivesTheirBlossom) {
     EXPECT_EQ(found[0].teeth, (std::vector<Towns>{{0, 3}, {1, 4}, {2, 5}}));
     EXPECT_EQ(found[1].handle, (Towns{3, 4, 5}));
     for (const Comb& comb : found) {
-        ExpectWellFormed(comb);
+        test_support::ExpectWellFormedComb(comb);
         ExpectEveryRoundTripKeepsTheLimit(comb, n);
     }
 }
@@ -140,7 +118,7 @@ TEST(CombsTest, WholePathsBecomeTeeth) {
     const std::vector<Comb> found = detail::FindCombsByOddCuts(point.X(), n);
     ASSERT_FALSE(found.empty());
     for (const Comb& comb : found) {
-        ExpectWellFormed(comb);
+        test_support::ExpectWellFormedComb(comb);
         EXPECT_GT(Used(comb, point.X(), n), comb.limit + 0.1);
         ExpectEveryRoundTripKeepsTheLimit(comb, n);
     }
@@ -210,7 +188,7 @@ TEST(CombsTest, EveryCombFoundInRandomPointsIsBrokenAndValid) {
         const std::vector<Comb> byCuts = detail::FindCombsByOddCuts(point.X(), n);
         found.insert(found.end(), byCuts.begin(), byCuts.end());
         for (const Comb& comb : found) {
-            ExpectWellFormed(comb);
+            test_support::ExpectWellFormedComb(comb);
             EXPECT_GT(Used(comb, point.X(), n), comb.limit);
             ExpectEveryRoundTripKeepsTheLimit(comb, n);
             ++combs;
