@@ -181,6 +181,7 @@ std::vector<Comb> ViolatedCombsOfGroups(int n, const std::vector<SupportRoad>& r
         if (p != q) between[{std::min(p, q), std::max(p, q)}] += road.x;
     }
     std::vector<SupportRoad> shrunk;
+    shrunk.reserve(between.size());
     for (const auto& [ends, x] : between) shrunk.push_back({ends.first, ends.second, x});
     std::vector<Comb> combs;
     std::vector<int> uses(Idx(m));

@@ -26,8 +26,9 @@ double FlowNetwork::MinCut(int s, int t, std::vector<char>& side) {
     double total = 0.0;
     while (Levels(s, t)) {
         next_ = first_;
-        for (double pushed = Push(s, t, std::numeric_limits<double>::infinity()); pushed > 0.0;
-             pushed = Push(s, t, std::numeric_limits<double>::infinity())) {
+        while (true) {
+            const double pushed = Push(s, t, std::numeric_limits<double>::infinity());
+            if (pushed <= 0.0) break;
             total += pushed;
         }
     }

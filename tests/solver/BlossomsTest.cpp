@@ -214,6 +214,7 @@ Roads SubtourVertex(int n, std::mt19937_64& random, bool plane) {
     std::vector<std::pair<int, int>> columns;
     std::uniform_int_distribution<int> coordinate(0, 1000);
     std::vector<std::pair<int, int>> towns;
+    towns.reserve(static_cast<std::size_t>(n));
     for (int v = 0; v < n; ++v) towns.emplace_back(coordinate(random), coordinate(random));
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {

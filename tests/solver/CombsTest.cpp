@@ -57,7 +57,9 @@ double Used(const Comb& comb, const std::vector<double>& x, int n) {
     double used = 0.0;
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {
-            used += x[static_cast<std::size_t>(a * n + b)] * Counted(comb, Roads{{a, b}});
+            used += x[static_cast<std::size_t>(a) * static_cast<std::size_t>(n) +
+                      static_cast<std::size_t>(b)] *
+                    Counted(comb, Roads{{a, b}});
         }
     }
     return used;
@@ -67,12 +69,17 @@ class Point {
 public:
     explicit Point(int n) : n_(n), x_(static_cast<std::size_t>(n * n), 0.0) {}
     void Add(int a, int b, double v) {
-        x_[static_cast<std::size_t>(a * n_ + b)] += v;
-        x_[static_cast<std::size_t>(b * n_ + a)] += v;
+        x_[At(a, b)] += v;
+        x_[At(b, a)] += v;
     }
     [[nodiscard]] const std::vector<double>& X() const { return x_; }
 
 private:
+    [[nodiscard]] std::size_t At(int a, int b) const {
+        return static_cast<std::size_t>(a) * static_cast<std::size_t>(n_) +
+               static_cast<std::size_t>(b);
+    }
+
     int n_;
     std::vector<double> x_;
 };

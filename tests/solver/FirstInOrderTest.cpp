@@ -47,7 +47,8 @@ LegMatrix Grid(int rows, int columns, const std::vector<int>& label, bool linesO
     for (int p = 0; p < n; ++p) {
         for (int q = 0; q < n; ++q) {
             const double dx = 10.0 * (p % columns - q % columns);
-            const double dy = 10.0 * (p / columns - q / columns);
+            const int rowsApart = p / columns - q / columns;
+            const double dy = 10.0 * rowsApart;
             const auto length = static_cast<std::int32_t>(std::lround(std::hypot(dx, dy)));
             legs.Set(label[static_cast<std::size_t>(p)], label[static_cast<std::size_t>(q)],
                      linesOnly && length != 10 ? X : length);
@@ -118,15 +119,15 @@ private:
             return std::find(near_[Idx(last)].begin(), near_[Idx(last)].end(), 1) !=
                    near_[Idx(last)].end();
         }
-        for (const int next : near_[Idx(last)]) {
-            if (used_[Idx(next)] != 0) continue;
+        return std::ranges::any_of(near_[Idx(last)], [&](int next) {
+            if (used_[Idx(next)] != 0) return false;
             used_[Idx(next)] = 1;
             path_.push_back(next);
             if (StillPossible() && Extend()) return true;
             path_.pop_back();
             used_[Idx(next)] = 0;
-        }
-        return false;
+            return false;
+        });
     }
 
     // Every town left needs two ways among the towns left and the two ends of the path; the
