@@ -1,16 +1,21 @@
 // The reference enumeration and the fast search side by side on full random tables of 9 to 12
 // towns (asymmetric, lengths 1..1000, fixed seeds), with the ratio of their times; both answers
 // must agree. With --large N [COUNT], the fast search alone on COUNT full random asymmetric
-// tables of N towns with lengths 0..1,000,000.
+// tables of N towns with lengths 0..1,000,000. With --plane N [COUNT [SECONDS]], the fast search
+// alone on COUNT symmetric tables of N random points in a square of side 1,000,000, each road the
+// rounded straight distance, stopped after SECONDS (600 unless given).
 //
 //   SolverBench                 reference vs fast, 9..12 towns
 //   SolverBench --large 1000 3  three 1000-town tables
+//   SolverBench --plane 1000 1  one 1000-town table of points in the plane
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
@@ -23,6 +28,28 @@ salesman::LegMatrix RandomTable(int n, std::int32_t high, std::uint64_t seed) {
     salesman::LegMatrix legs(n);
     for (int a = 1; a <= n; ++a) {
         for (int b = 1; b <= n; ++b) legs.Set(a, b, a == b ? 0 : length(random));
+    }
+    return legs;
+}
+
+salesman::LegMatrix PlaneTable(int n, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> coordinate(0.0, 1000000.0);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    std::vector<double> y(static_cast<std::size_t>(n));
+    for (int v = 0; v < n; ++v) {
+        x[static_cast<std::size_t>(v)] = std::floor(coordinate(random));
+        y[static_cast<std::size_t>(v)] = std::floor(coordinate(random));
+    }
+    salesman::LegMatrix legs(n);
+    for (int a = 1; a <= n; ++a) {
+        for (int b = 1; b <= n; ++b) {
+            const double dx =
+                x[static_cast<std::size_t>(a - 1)] - x[static_cast<std::size_t>(b - 1)];
+            const double dy =
+                y[static_cast<std::size_t>(a - 1)] - y[static_cast<std::size_t>(b - 1)];
+            legs.Set(a, b, static_cast<std::int32_t>(std::lround(std::sqrt(dx * dx + dy * dy))));
+        }
     }
     return legs;
 }
@@ -64,12 +91,14 @@ int SideBySide() {
     return allSame ? 0 : 1;
 }
 
-int Large(int n, int count) {
+// The fast search alone on count tables made by table(n, seed), each stopped after seconds.
+template <typename MakeTable>
+int Alone(int n, int count, double seconds, MakeTable table) {
     std::printf("%5s %6s %12s %10s %12s\n", "towns", "table", "total", "seconds", "nodes");
     for (int t = 0; t < count; ++t) {
-        const salesman::LegMatrix legs =
-            RandomTable(n, 1000000, static_cast<std::uint64_t>(77 + t));
+        const salesman::LegMatrix legs = table(n, static_cast<std::uint64_t>(77 + t));
         salesman::SearchControl control;
+        control.timeLimitSeconds = seconds;
         salesman::RoundTrip trip;
         const double s = Seconds([&] { trip = salesman::FindShortestRoundTrip(legs, control); });
         std::printf("%5d %6d %12lld %10.2f %12llu%s\n", n, t + 1,
@@ -83,8 +112,13 @@ int Large(int n, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int count = argc >= 4 ? std::atoi(argv[3]) : 1;
     if (argc >= 3 && std::strcmp(argv[1], "--large") == 0) {
-        return Large(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
+        return Alone(std::atoi(argv[2]), count, 0.0,
+                     [](int n, std::uint64_t seed) { return RandomTable(n, 1000000, seed); });
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "--plane") == 0) {
+        return Alone(std::atoi(argv[2]), count, argc >= 5 ? std::atof(argv[4]) : 600.0, PlaneTable);
     }
     return SideBySide();
 }
