@@ -94,15 +94,19 @@ int SideBySide() {
 // The fast search alone on count tables made by table(n, seed), each stopped after seconds.
 template <typename MakeTable>
 int Alone(int n, int count, double seconds, MakeTable table) {
-    std::printf("%5s %6s %12s %10s %12s\n", "towns", "table", "total", "seconds", "nodes");
+    std::printf("%5s %6s %12s %12s %10s %12s\n", "towns", "table", "total", "bound", "seconds",
+                "nodes");
     for (int t = 0; t < count; ++t) {
         const salesman::LegMatrix legs = table(n, static_cast<std::uint64_t>(77 + t));
         salesman::SearchControl control;
         control.timeLimitSeconds = seconds;
         salesman::RoundTrip trip;
         const double s = Seconds([&] { trip = salesman::FindShortestRoundTrip(legs, control); });
-        std::printf("%5d %6d %12lld %10.2f %12llu%s\n", n, t + 1,
-                    static_cast<long long>(trip.total), s,
+        // The bound is the best proven while the search ran: below the total when it stopped.
+        const long long bound =
+            control.boundKnown ? static_cast<long long>(control.lowerBound) : -1;
+        std::printf("%5d %6d %12lld %12lld %10.2f %12llu%s\n", n, t + 1,
+                    static_cast<long long>(trip.total), bound, s,
                     static_cast<unsigned long long>(control.nodes), trip.stopped ? " stopped" : "");
         std::fflush(stdout);
     }
