@@ -28,7 +28,9 @@ constexpr int kTourKicks = 10;
 constexpr int kShallow = 8;
 constexpr std::size_t kShallowCandidates = 10;
 constexpr std::size_t kDeepCandidates = 5;
-constexpr int kTrialIterations = 60;
+// Fewer iterations leave the trials too far from the children's bounds to tell the roads apart:
+// with 60, pr76 took 99 nodes, with 150 31.
+constexpr int kTrialIterations = 150;
 // The least rise a child's trial counts with, so that a candidate that raises one child's bound
 // alone still scores by that (in the programme's units).
 constexpr long double kLeastRise = 1e-6L;
@@ -288,8 +290,8 @@ private:
             const bool inEmpty = in.bound > limit_;
             if (outEmpty && inEmpty) return Pick::kEmpty;
             if (outEmpty || inEmpty) {
-                const double value = outEmpty ? 1.0 : 0.0;
-                programme_->SetBounds(j, value, value);
+                const double other = outEmpty ? 1.0 : 0.0;
+                programme_->SetBounds(j, other, other);
                 fixed = true;
                 continue;
             }

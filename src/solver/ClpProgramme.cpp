@@ -107,8 +107,17 @@ public:
         // CLP keeps its work areas and factorisation from one solve to the next; it may take the
         // old factorisation up again only when the rows, columns and basis are the ones it was
         // made for, as after a change of bounds alone, which is most solves of the branching.
-        model_.dual(0, reshaped_ ? kKeepWork : kKeepWork | kOldFactorisation | kSkipSetUp);
+        // After a basis was restored the work areas still fit, but the basis must be factorised
+        // anew.
+        int options = kKeepWork | kOldFactorisation | kSkipSetUp;
+        if (reshaped_) {
+            options = kKeepWork;
+        } else if (restored_) {
+            options = kKeepWork | kSkipSetUp;
+        }
+        model_.dual(0, options);
         reshaped_ = false;
+        restored_ = false;
         iterationsLeft_ = -1;
         if (interrupted_) return Status::kInterrupted;
         if (limited_) return Status::kIterationLimit;
@@ -159,7 +168,8 @@ public:
         Flush();
         const int rows = model_.numberRows();
         const int columns = model_.numberColumns();
-        if (basis.status.size() != static_cast<std::size_t>(rows + columns) ||
+        if (basis.status.size() !=
+                static_cast<std::size_t>(rows) + static_cast<std::size_t>(columns) ||
             basis.values.size() != basis.status.size() || model_.statusArray() == nullptr) {
             return;
         }
@@ -168,7 +178,7 @@ public:
                   model_.primalColumnSolution());
         std::copy(basis.values.begin() + columns, basis.values.end(), model_.primalRowSolution());
         // The factorisation CLP keeps is that of another basis now.
-        reshaped_ = true;
+        restored_ = true;
     }
 
 private:
@@ -217,6 +227,7 @@ private:
     std::function<bool()> interrupt_;
     int iterationsLeft_ = -1;  // -1: no limit
     bool limited_ = false;
+    bool restored_ = false;  // a basis was restored since the last solve
     bool interrupted_ = false;
     bool reshaped_ = true;  // rows or columns came or went since the last solve
 };

@@ -15,8 +15,8 @@ public:
     enum class Status {
         kOptimal,
         kInfeasible,
-        kInterrupted,  // the interrupt callback asked to end; the next Solve goes on from here
-        kFailed,       // numerical trouble or an unbounded programme
+        kInterrupted,     // the interrupt callback asked to end; the next Solve goes on from here
+        kFailed,          // numerical trouble or an unbounded programme
         kIterationLimit,  // a limited solve took all its iterations; the duals are still a bound
     };
 
