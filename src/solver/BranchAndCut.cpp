@@ -26,8 +26,8 @@ constexpr int kTourKicks = 10;
 // Strong branching: the fractional roads nearest to a half tried at a node of depth up to
 // kShallow and deeper, and the dual simplex iterations of each trial (speed choices).
 constexpr int kShallow = 8;
-constexpr std::size_t kShallowCandidates = 10;
-constexpr std::size_t kDeepCandidates = 5;
+constexpr std::size_t kShallowCandidates = 5;
+constexpr std::size_t kDeepCandidates = 3;
 // Fewer iterations leave the trials too far from the children's bounds to tell the roads apart:
 // with 60, pr76 took 99 nodes, with 150 31.
 constexpr int kTrialIterations = 150;
