@@ -281,10 +281,10 @@ private:
         long double bestScore = -1;
         for (const int j : candidates) {
             const LinearProgrammeBound::Trial out =
-                programme_->TryBounds(j, 0.0, 0.0, kTrialIterations);
+                programme_->TryBounds(j, 0.0, 0.0, kTrialIterations, limit_);
             if (out.stopped) return Pick::kStopped;
             const LinearProgrammeBound::Trial in =
-                programme_->TryBounds(j, 1.0, 1.0, kTrialIterations);
+                programme_->TryBounds(j, 1.0, 1.0, kTrialIterations, limit_);
             if (in.stopped) return Pick::kStopped;
             const bool outEmpty = out.bound > limit_;
             const bool inEmpty = in.bound > limit_;

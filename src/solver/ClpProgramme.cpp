@@ -97,9 +97,9 @@ public:
         interrupt_ = std::move(interrupt);
     }
 
-    Status Solve() override { return SolveWithin(-1); }
+    Status Solve() override { return SolveWithin(-1, kUnbounded); }
 
-    Status SolveWithin(int iterations) override {
+    Status SolveWithin(int iterations, double objectiveLimit) override {
         Flush();
         interrupted_ = false;
         limited_ = false;
@@ -115,12 +115,16 @@ public:
         } else if (restored_) {
             options = kKeepWork | kSkipSetUp;
         }
+        model_.setDualObjectiveLimit(objectiveLimit);
         model_.dual(0, options);
+        const bool above = objectiveLimit < kUnbounded && model_.isDualObjectiveLimitReached();
+        model_.setDualObjectiveLimit(kUnbounded);
         reshaped_ = false;
         restored_ = false;
         iterationsLeft_ = -1;
         if (interrupted_) return Status::kInterrupted;
         if (limited_) return Status::kIterationLimit;
+        if (above) return Status::kAboveLimit;
         switch (model_.status()) {
             case 0:
                 return Status::kOptimal;

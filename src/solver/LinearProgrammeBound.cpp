@@ -468,7 +468,7 @@ bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
 }
 
 LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower, double upper,
-                                                            int iterations) {
+                                                            int iterations, std::int64_t limit) {
     Trial trial;
     trial.bound = bound_;
     // The solve and its bound replace what the last full solve left; all of it comes back.
@@ -488,7 +488,11 @@ LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower,
 
     const std::size_t mark = Mark();
     SetBounds(j, lower, upper);
-    const LinearProgramme::Status status = lp_->SolveWithin(iterations);
+    // Half a unit above the limit: the safe bound is then above it unless roads outside the
+    // core take it down again.
+    const double objectiveLimit =
+        limit >= kInf ? LinearProgramme::kUnbounded : (static_cast<double>(limit) + 0.5) / scale_;
+    const LinearProgramme::Status status = lp_->SolveWithin(iterations, objectiveLimit);
     if (status == LinearProgramme::Status::kInterrupted) {
         trial.stopped = true;
         stopped_ = true;

@@ -69,9 +69,10 @@ public:
         bool infeasible = false;  // no solution within the core (roads outside may still have one)
         bool stopped = false;     // a stop came: nothing is known
     };
-    // Tries road j between those bounds for at most that many iterations; afterwards the
-    // programme, its basis and the bound at hand are as they were.
-    Trial TryBounds(int j, double lower, double upper, int iterations);
+    // Tries road j between those bounds for at most that many iterations, ending early once
+    // the bound is clearly above limit; afterwards the programme, its basis and the bound at
+    // hand are as they were.
+    Trial TryBounds(int j, double lower, double upper, int iterations, std::int64_t limit);
 
     // Fixes out the free roads whose reduced cost shows that no round trip with them has a
     // total within the limit, and in those without which none has.
