@@ -23,6 +23,17 @@ constexpr int kNodeRounds = 8;
 // local search that improves each (speed choice).
 constexpr int kTourEveryNodes = 25;
 constexpr int kTourKicks = 10;
+// Strong branching: the fractional roads nearest to a half tried at a node of depth up to
+// kShallow and deeper, and the dual simplex iterations of each trial (speed choices).
+constexpr int kShallow = 8;
+constexpr std::size_t kShallowCandidates = 5;
+constexpr std::size_t kDeepCandidates = 3;
+// Fewer iterations leave the trials too far from the children's bounds to tell the roads apart:
+// with 60, pr76 took 99 nodes, with 150 31.
+constexpr int kTrialIterations = 150;
+// The least rise a child's trial counts with, so that a candidate that raises one child's bound
+// alone still scores by that (in the programme's units).
+constexpr long double kLeastRise = 1e-6L;
 
 // The round trip through the two neighbours every town has in next (next[2v], next[2v + 1]),
 // from town 0 towards first; empty when the pairs make no single round trip of all n towns.
@@ -96,6 +107,7 @@ public:
         limit_ = limit;
         firstOnly_ = firstOnly;
         done_ = false;
+        depth_ = 0;
         Node();
         if (stopped_ || programme_->Stopped()) result_.stopped = true;
         // The nodes below were emptied, not the roads as they stand.
@@ -219,6 +231,86 @@ private:
         return best;
     }
 
+    // The free fractional roads nearest to a half, as many as a node of that depth tries, in
+    // the order BranchRoad would take them.
+    [[nodiscard]] std::vector<int> Candidates() const {
+        const std::vector<double>& x = programme_->X();
+        std::vector<int> roads;
+        for (std::size_t j = 0; j < programme_->Columns(); ++j) {
+            if (programme_->Free(j) && x[j] > kWhole && x[j] < 1.0 - kWhole)
+                roads.push_back(static_cast<int>(j));
+        }
+        auto cost = [&](int j) {
+            return costs_.At(programme_->From(Idx(j)), programme_->To(Idx(j)));
+        };
+        auto nearer = [&](int p, int q) {
+            const double sp = std::fabs(x[Idx(p)] - 0.5);
+            const double sq = std::fabs(x[Idx(q)] - 0.5);
+            if (std::fabs(sp - sq) > 1e-9) return sp < sq;
+            if (cost(p) != cost(q)) return cost(p) > cost(q);
+            return p < q;
+        };
+        const std::size_t take =
+            std::min(roads.size(), depth_ <= kShallow ? kShallowCandidates : kDeepCandidates);
+        std::partial_sort(roads.begin(), roads.begin() + static_cast<std::ptrdiff_t>(take),
+                          roads.end(), nearer);
+        roads.resize(take);
+        return roads;
+    }
+
+    enum class Pick {
+        kBranch,   // branch on the road chosen
+        kSolve,    // roads were fixed: the node is to be solved again
+        kEmpty,    // no round trip within the limit is left here
+        kStopped,  // a stop came
+    };
+
+    // Strong branching: both children of every candidate are tried with a few iterations of the
+    // dual simplex, and the road whose children's bounds rise most (by the product of the
+    // rises) is chosen. A child whose trial bound is above the limit holds no round trip
+    // within it (the bound is safe, whatever iteration the simplex stopped at), so the road is
+    // fixed to the other value here instead.
+    Pick ChooseRoad(int& road) {
+        road = -1;
+        const std::vector<int> candidates = Candidates();
+        if (candidates.empty()) {
+            road = BranchRoad();
+            return Pick::kBranch;
+        }
+        bool fixed = false;
+        long double bestScore = -1;
+        for (const int j : candidates) {
+            const LinearProgrammeBound::Trial out =
+                programme_->TryBounds(j, 0.0, 0.0, kTrialIterations, limit_);
+            if (out.stopped) return Pick::kStopped;
+            const LinearProgrammeBound::Trial in =
+                programme_->TryBounds(j, 1.0, 1.0, kTrialIterations, limit_);
+            if (in.stopped) return Pick::kStopped;
+            const bool outEmpty = out.bound > limit_;
+            const bool inEmpty = in.bound > limit_;
+            if (outEmpty && inEmpty) return Pick::kEmpty;
+            if (outEmpty || inEmpty) {
+                const double other = outEmpty ? 1.0 : 0.0;
+                programme_->SetBounds(j, other, other);
+                fixed = true;
+                continue;
+            }
+            const long double score = Rise(out) * Rise(in);
+            if (score > bestScore) {
+                bestScore = score;
+                road = j;
+            }
+        }
+        return fixed ? Pick::kSolve : Pick::kBranch;
+    }
+
+    // How far a trial raised the bound, for the score; a trial that found the core empty
+    // counts as a great rise.
+    static long double Rise(const LinearProgrammeBound::Trial& trial) {
+        if (trial.infeasible) return 1e30L;
+        return std::max(trial.rise, kLeastRise);
+    }
+
     // Now and then, while the least total is sought with no road fixed from outside, a round
     // trip built from the node's solution and improved by the local search: the proof is only
     // as fast as the best round trip known, and the solutions deep in the tree are close to
@@ -244,43 +336,56 @@ private:
             return;
         }
         const std::size_t mark = programme_->Mark();
-        const LinearProgrammeBound::Outcome outcome =
-            programme_->Process(limit_, kNodeRounds, false);
-        if (outcome == LinearProgrammeBound::Outcome::kStopped) {
-            done_ = true;
-            programme_->Undo(mark);
-            return;
-        }
-        if (outcome == LinearProgrammeBound::Outcome::kEmpty) {
-            programme_->Undo(mark);
-            return;
-        }
-        if (const std::vector<int> tour = LpTour(); !tour.empty()) {
-            const std::int64_t total = TourCost(costs_, tour);
-            if (total <= limit_) {
-                result_.found = true;
-                result_.total = total;
-                result_.tour = tour;
-                context_.Improved(total, tour);
-                if (firstOnly_) {
-                    done_ = true;
+        int j = -1;
+        for (;;) {
+            const LinearProgrammeBound::Outcome outcome =
+                programme_->Process(limit_, kNodeRounds, false);
+            if (outcome == LinearProgrammeBound::Outcome::kStopped) {
+                done_ = true;
+                programme_->Undo(mark);
+                return;
+            }
+            if (outcome == LinearProgrammeBound::Outcome::kEmpty) {
+                programme_->Undo(mark);
+                return;
+            }
+            if (const std::vector<int> tour = LpTour(); !tour.empty()) {
+                const std::int64_t total = TourCost(costs_, tour);
+                if (total <= limit_) {
+                    result_.found = true;
+                    result_.total = total;
+                    result_.tour = tour;
+                    context_.Improved(total, tour);
+                    if (firstOnly_) {
+                        done_ = true;
+                        programme_->Undo(mark);
+                        return;
+                    }
+                    limit_ = total - 1;
+                }
+                if (programme_->BoundAtHand() > limit_) {
                     programme_->Undo(mark);
                     return;
                 }
-                limit_ = total - 1;
             }
+            TryTourOfSolution();
             if (programme_->BoundAtHand() > limit_) {
                 programme_->Undo(mark);
                 return;
             }
+            programme_->FixByReducedCost(limit_);
+            const Pick pick = ChooseRoad(j);
+            if (pick == Pick::kStopped) {
+                done_ = true;
+                programme_->Undo(mark);
+                return;
+            }
+            if (pick == Pick::kEmpty) {
+                programme_->Undo(mark);
+                return;
+            }
+            if (pick == Pick::kBranch) break;
         }
-        TryTourOfSolution();
-        if (programme_->BoundAtHand() > limit_) {
-            programme_->Undo(mark);
-            return;
-        }
-        programme_->FixByReducedCost(limit_);
-        const int j = BranchRoad();
         if (j < 0) {
             // Every road of the core is fixed: more roads, or nothing left here.
             if (programme_->GrowCore()) {
@@ -291,6 +396,7 @@ private:
         }
         const double x = programme_->X()[Idx(j)];
         OpenChildren open(context_, 2);
+        ++depth_;
         for (const double value : {x >= 0.5 ? 1.0 : 0.0, x >= 0.5 ? 0.0 : 1.0}) {
             open.Next();
             const std::size_t child = programme_->Mark();
@@ -299,6 +405,7 @@ private:
             programme_->Undo(child);
             if (done_) break;
         }
+        --depth_;
         programme_->Undo(mark);
     }
 
@@ -313,6 +420,7 @@ private:
 
     TourResult result_;
     int nodesSinceTour_ = 0;
+    int depth_ = 0;  // of the node at hand below the search's first
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;
     bool done_ = false;

@@ -1,5 +1,6 @@
 #include <ClpEventHandler.hpp>
 #include <ClpSimplex.hpp>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,30 +9,25 @@
 namespace salesman::detail {
 namespace {
 
-// Asks the callback at the end of every simplex iteration whether to go on, and notes when
-// it ended the solve (CLP's own status for that is not the same in every path).
+// Asks the callback at the end of every simplex iteration whether to go on; returning true ends
+// the solve (CLP's own status for that is not the same in every path, so the callback notes why).
 class InterruptHandler final : public ClpEventHandler {
 public:
-    InterruptHandler(std::function<bool()> interrupt, bool* interrupted)
-        : interrupt_(std::move(interrupt)), interrupted_(interrupted) {}
+    explicit InterruptHandler(std::function<bool()> stop) : stop_(std::move(stop)) {}
 
     int event(Event whichEvent) override {
-        if (whichEvent == endOfIteration && interrupt_ && interrupt_()) {
-            *interrupted_ = true;
-            return 0;
-        }
+        if (whichEvent == endOfIteration && stop_()) return 0;
         return -1;
     }
     [[nodiscard]] ClpEventHandler* clone() const override {
         // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): CLP owns and frees its clone
-        auto* copy = new InterruptHandler(interrupt_, interrupted_);
+        auto* copy = new InterruptHandler(stop_);
         copy->setSimplex(model_);
         return copy;
     }
 
 private:
-    std::function<bool()> interrupt_;
-    bool* interrupted_;
+    std::function<bool()> stop_;
 };
 
 // Rows or columns waiting to join the model in one call: CLP copies its whole matrix at every
@@ -60,7 +56,15 @@ public:
     ClpProgramme() {
         model_.setLogLevel(0);
         model_.messageHandler()->setLogLevel(0);
+        const InterruptHandler handler([this] { return StopNow(); });
+        model_.passInEventHandler(&handler);
     }
+    ~ClpProgramme() override = default;
+    // The event handler points back here.
+    ClpProgramme(const ClpProgramme&) = delete;
+    ClpProgramme& operator=(const ClpProgramme&) = delete;
+    ClpProgramme(ClpProgramme&&) = delete;
+    ClpProgramme& operator=(ClpProgramme&&) = delete;
 
     int AddColumn(double cost, double lower, double upper, const std::vector<int>& rows,
                   const std::vector<double>& values) override {
@@ -90,19 +94,37 @@ public:
     }
 
     void SetInterrupt(std::function<bool()> interrupt) override {
-        const InterruptHandler handler(std::move(interrupt), &interrupted_);
-        model_.passInEventHandler(&handler);
+        interrupt_ = std::move(interrupt);
     }
 
-    Status Solve() override {
+    Status Solve() override { return SolveWithin(-1, kUnbounded); }
+
+    Status SolveWithin(int iterations, double objectiveLimit) override {
         Flush();
         interrupted_ = false;
+        limited_ = false;
+        iterationsLeft_ = iterations;
         // CLP keeps its work areas and factorisation from one solve to the next; it may take the
-        // old factorisation up again only when the rows and columns are the ones it was made for,
-        // as after a change of bounds alone, which is most solves of the branching.
-        model_.dual(0, reshaped_ ? kKeepWork : kKeepWork | kOldFactorisation | kSkipSetUp);
+        // old factorisation up again only when the rows, columns and basis are the ones it was
+        // made for, as after a change of bounds alone, which is most solves of the branching.
+        // After a basis was restored the work areas still fit, but the basis must be factorised
+        // anew.
+        int options = kKeepWork | kOldFactorisation | kSkipSetUp;
+        if (reshaped_) {
+            options = kKeepWork;
+        } else if (restored_) {
+            options = kKeepWork | kSkipSetUp;
+        }
+        model_.setDualObjectiveLimit(objectiveLimit);
+        model_.dual(0, options);
+        const bool above = objectiveLimit < kUnbounded && model_.isDualObjectiveLimitReached();
+        model_.setDualObjectiveLimit(kUnbounded);
         reshaped_ = false;
+        restored_ = false;
+        iterationsLeft_ = -1;
         if (interrupted_) return Status::kInterrupted;
+        if (limited_) return Status::kIterationLimit;
+        if (above) return Status::kAboveLimit;
         switch (model_.status()) {
             case 0:
                 return Status::kOptimal;
@@ -132,7 +154,52 @@ public:
         return {d, d + model_.numberColumns()};
     }
 
+    [[nodiscard]] Basis SaveBasis() const override {
+        const int rows = model_.numberRows();
+        const int columns = model_.numberColumns();
+        const unsigned char* status = model_.statusArray();
+        if (status == nullptr) return {};
+        Basis basis;
+        basis.status.assign(status, status + rows + columns);
+        const double* x = model_.getColSolution();
+        const double* activity = model_.getRowActivity();
+        basis.values.assign(x, x + columns);
+        basis.values.insert(basis.values.end(), activity, activity + rows);
+        return basis;
+    }
+
+    void RestoreBasis(const Basis& basis) override {
+        Flush();
+        const int rows = model_.numberRows();
+        const int columns = model_.numberColumns();
+        if (basis.status.size() !=
+                static_cast<std::size_t>(rows) + static_cast<std::size_t>(columns) ||
+            basis.values.size() != basis.status.size() || model_.statusArray() == nullptr) {
+            return;
+        }
+        std::copy(basis.status.begin(), basis.status.end(), model_.statusArray());
+        std::copy(basis.values.begin(), basis.values.begin() + columns,
+                  model_.primalColumnSolution());
+        std::copy(basis.values.begin() + columns, basis.values.end(), model_.primalRowSolution());
+        // The factorisation CLP keeps is that of another basis now.
+        restored_ = true;
+    }
+
 private:
+    // Whether the solve under way is to end now: its iterations are spent, or the callback says
+    // so.
+    bool StopNow() {
+        if (iterationsLeft_ >= 0 && iterationsLeft_-- == 0) {
+            limited_ = true;
+            return true;
+        }
+        if (interrupt_ && interrupt_()) {
+            interrupted_ = true;
+            return true;
+        }
+        return false;
+    }
+
     void FlushColumns() {
         if (columns_.Count() == 0) return;
         model_.addColumns(columns_.Count(), columns_.lower.data(), columns_.upper.data(),
@@ -161,6 +228,10 @@ private:
     ClpSimplex model_;
     Pending columns_;
     Pending rows_;
+    std::function<bool()> interrupt_;
+    int iterationsLeft_ = -1;  // -1: no limit
+    bool limited_ = false;
+    bool restored_ = false;  // a basis was restored since the last solve
     bool interrupted_ = false;
     bool reshaped_ = true;  // rows or columns came or went since the last solve
 };

@@ -15,8 +15,17 @@ public:
     enum class Status {
         kOptimal,
         kInfeasible,
-        kInterrupted,  // the interrupt callback asked to end; the next Solve goes on from here
-        kFailed,       // numerical trouble or an unbounded programme
+        kInterrupted,     // the interrupt callback asked to end; the next Solve goes on from here
+        kFailed,          // numerical trouble or an unbounded programme
+        kIterationLimit,  // a limited solve took all its iterations; the duals are still a bound
+        kAboveLimit,      // a limited solve's objective passed its limit
+    };
+
+    // The basis of a solve, to start a later one from: the status and value of every row and
+    // column. It fits only the programme with the rows and columns it was taken from.
+    struct Basis {
+        std::vector<unsigned char> status;
+        std::vector<double> values;
     };
 
     // A row or column bound that is no bound.
@@ -37,6 +46,12 @@ public:
     // Called now and then while the simplex runs; returning true ends the solve (kInterrupted).
     virtual void SetInterrupt(std::function<bool()> interrupt) = 0;
     virtual Status Solve() = 0;
+    // A solve of at most that many simplex iterations, which also ends once the objective is
+    // above objectiveLimit (the dual simplex's objective only rises).
+    virtual Status SolveWithin(int iterations, double objectiveLimit) = 0;
+    [[nodiscard]] virtual Basis SaveBasis() const = 0;
+    // The next solve starts from that basis, taken with the rows and columns there are now.
+    virtual void RestoreBasis(const Basis& basis) = 0;
 
     [[nodiscard]] virtual int Rows() const = 0;
     [[nodiscard]] virtual int Columns() const = 0;

@@ -467,6 +467,60 @@ bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
     return true;
 }
 
+LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower, double upper,
+                                                            int iterations, std::int64_t limit) {
+    Trial trial;
+    trial.bound = bound_;
+    // The solve and its bound replace what the last full solve left; all of it comes back.
+    const LinearProgramme::Basis basis = lp_->SaveBasis();
+    std::vector<double> duals = lastDuals_;
+    std::vector<double> cutDual = cutDual_;
+    std::vector<long double> rc = rc_;
+    std::vector<long double> magnitude = magnitude_;
+    std::vector<long double> town = town_;
+    std::vector<std::pair<long double, std::size_t>> priced = priced_;
+    const long double raw = raw_;
+    const long double margin = margin_;
+    const std::int64_t bound = bound_;
+    const bool empty = empty_;
+    const bool stale = stale_;
+    const bool old = old_;
+
+    const std::size_t mark = Mark();
+    SetBounds(j, lower, upper);
+    // Half a unit above the limit: the safe bound is then above it unless roads outside the
+    // core take it down again.
+    const double objectiveLimit =
+        limit >= kInf ? LinearProgramme::kUnbounded : (static_cast<double>(limit) + 0.5) / scale_;
+    const LinearProgramme::Status status = lp_->SolveWithin(iterations, objectiveLimit);
+    if (status == LinearProgramme::Status::kInterrupted) {
+        trial.stopped = true;
+        stopped_ = true;
+    } else {
+        // Whatever the status, the duals bound the programme with the new bounds.
+        Evaluate();
+        trial.bound = bound_;
+        trial.rise = raw_ - raw;
+        trial.infeasible = status == LinearProgramme::Status::kInfeasible;
+    }
+    Undo(mark);
+
+    lastDuals_ = std::move(duals);
+    cutDual_ = std::move(cutDual);
+    rc_ = std::move(rc);
+    magnitude_ = std::move(magnitude);
+    town_ = std::move(town);
+    priced_ = std::move(priced);
+    raw_ = raw;
+    margin_ = margin;
+    bound_ = bound;
+    empty_ = empty;
+    stale_ = stale;
+    old_ = old;
+    lp_->RestoreBasis(basis);
+    return trial;
+}
+
 void LinearProgrammeBound::FixByReducedCost(std::int64_t limit) {
     for (std::size_t j = 0; j < colA_.size(); ++j) {
         if (lowerOf_[j] > 0.5 || upperOf_[j] < 0.5) continue;

@@ -60,6 +60,20 @@ public:
     void SetBounds(int j, double lower, double upper);
     void Undo(std::size_t mark);
 
+    // What a trial of new bounds for one road shows: the safe bound of the duals that a dual
+    // simplex of a few iterations reached from the basis at hand (a bound whether or not it got
+    // to the optimum), and how far the bound rose, in the programme's units.
+    struct Trial {
+        std::int64_t bound = 0;
+        long double rise = 0;
+        bool infeasible = false;  // no solution within the core (roads outside may still have one)
+        bool stopped = false;     // a stop came: nothing is known
+    };
+    // Tries road j between those bounds for at most that many iterations, ending early once
+    // the bound is clearly above limit; afterwards the programme, its basis and the bound at
+    // hand are as they were.
+    Trial TryBounds(int j, double lower, double upper, int iterations, std::int64_t limit);
+
     // Fixes out the free roads whose reduced cost shows that no round trip with them has a
     // total within the limit, and in those without which none has.
     void FixByReducedCost(std::int64_t limit);

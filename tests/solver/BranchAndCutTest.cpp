@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ExhaustiveSearch.h"
+#include "HeldKarp.h"
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
 #include "Tsplib.h"
@@ -112,6 +113,104 @@ TEST(BranchAndCutTest, RootBoundsNeverExceedTheOptimumOfRandomTables) {
     }
     // The bound is no trivial one: on most small tables the subtour cuts close the gap.
     EXPECT_GT(proven, tables / 2);
+}
+
+// The least total of the round trips, by the subsets method, and of those that use the road
+// a-b (0-based) when a is not negative: that road is made cheaper than all the others together.
+// kInf when there is none.
+std::int64_t Least(detail::Costs costs, int a, int b) {
+    constexpr std::int64_t kCheaper = std::int64_t{1} << 40;
+    if (a >= 0) {
+        if (!costs.Road(a, b)) return detail::kInf;
+        const auto n = static_cast<std::size_t>(costs.n);
+        costs.c[static_cast<std::size_t>(a) * n + static_cast<std::size_t>(b)] -= kCheaper;
+        costs.c[static_cast<std::size_t>(b) * n + static_cast<std::size_t>(a)] -= kCheaper;
+    }
+    SearchControl control;
+    detail::SearchContext context(control);
+    const detail::TourResult least = detail::HeldKarpSearch(costs, context);
+    if (!least.found || least.total >= detail::kInf) return detail::kInf;
+    if (a < 0) return least.total;
+    // Below 0 by far when the road is used.
+    return least.total < -kCheaper / 2 ? least.total + kCheaper : detail::kInf;
+}
+
+// What one search below the root finds, and how many nodes it took.
+struct Searched {
+    detail::TourResult result;
+    std::int64_t cost = 0;  // of the round trip returned, summed again
+    std::uint64_t nodes = 0;
+};
+
+// A search of the round trips with total up to limit, with the road a-b fixed in first when a
+// is not negative.
+Searched SearchBelow(const detail::Costs& costs, std::int64_t prepared, std::int64_t limit, int a,
+                     int b) {
+    SearchControl control;
+    detail::SearchContext context(control);
+    const auto search = detail::MakeBranchAndCutSearch(costs, context);
+    Searched searched;
+    if (!search->Prepare(prepared)) return searched;
+    if (a >= 0 && !search->Fix(a, b)) return searched;
+    searched.result = search->Search(limit, false);
+    if (searched.result.found) searched.cost = detail::TourCost(costs, searched.result.tour);
+    searched.nodes = control.nodes;
+    return searched;
+}
+
+// The search below the root tries both children of its candidate roads with a few simplex
+// iterations, and fixes a road at once where one child's bound is above the limit. With the
+// limit at the optimum itself, where the most children go, the optimum must still be found
+// (with a road fixed in from outside, as the walk in order does, too), and one below it nothing.
+TEST(BranchAndCutTest, SearchBelowTheRootFindsTheOptimumAndNothingLess) {
+    struct Family {
+        const char* name;
+        double missing;
+        std::int32_t low;
+        std::int32_t high;
+    };
+    const Family families[] = {
+        {"full", 0.0, 0, 1000},         {"sparse", 0.3, 0, 100},          {"ties", 0.0, 0, 3},
+        {"negative", 0.1, -1000, 1000}, {"huge", 0.0, kMax - 1000, kMax},
+    };
+#ifdef NDEBUG
+    const int tables = 600;
+#else
+    const int tables = 100;
+#endif
+    std::mt19937_64 random(17);
+    int branched = 0;
+    int searched = 0;
+    for (int t = 0; t < tables; ++t) {
+        const Family& family = families[static_cast<std::size_t>(t) % std::size(families)];
+        const int n = 9 + t % 6;
+        const LegMatrix legs = RandomSymmetric(random, n, family.missing, family.low, family.high);
+        const detail::Costs costs = detail::MakeCosts(legs);
+        const std::int64_t optimum = Least(costs, -1, -1);
+        if (optimum >= detail::kInf) continue;
+        const std::string what = std::string(family.name) + " table " + std::to_string(t);
+        ++searched;
+        for (const std::int64_t prepared : {detail::kInf, optimum}) {
+            const Searched at = SearchBelow(costs, prepared, optimum, -1, -1);
+            ASSERT_TRUE(at.result.found) << what;
+            EXPECT_EQ(at.result.total, optimum) << what;
+            EXPECT_EQ(at.cost, optimum) << what;
+            if (at.nodes > 1) ++branched;
+            EXPECT_FALSE(SearchBelow(costs, prepared, optimum - 1, -1, -1).result.found) << what;
+        }
+        const int b = 1 + static_cast<int>(random() % static_cast<unsigned>(n - 1));
+        const std::int64_t withRoad = Least(costs, 0, b);
+        if (withRoad >= detail::kInf) continue;
+        const std::string road = what + " with road 1-" + std::to_string(b + 1);
+        const Searched fixed = SearchBelow(costs, detail::kInf, withRoad, 0, b);
+        ASSERT_TRUE(fixed.result.found) << road;
+        EXPECT_EQ(fixed.result.total, withRoad) << road;
+        EXPECT_EQ(fixed.cost, withRoad) << road;
+        EXPECT_FALSE(SearchBelow(costs, detail::kInf, withRoad - 1, 0, b).result.found) << road;
+    }
+    // The tables are no trivial ones: a few dozen need a search tree, not the root alone.
+    EXPECT_GT(searched, tables / 2);
+    EXPECT_GT(branched, tables / 30);
 }
 
 std::string TsplibDir() {
