@@ -14,8 +14,10 @@ namespace salesman::detail {
 // the core join it when their reduced cost shows that they could lower the bound. Every bound that
 // prunes is computed from the duals over every road of the table, in long double with a margin for
 // rounding, so no floating-point error of the simplex can make it too high. Branching fixes a
-// fractional road in or out, depth first; roads whose reduced cost exceeds the gap to the limit are
-// fixed out at every node.
+// fractional road in or out, depth first, on the road whose two children raise the bound most when
+// a few candidates are tried with a few simplex iterations each (strong branching); a child whose
+// trial bound already passes the limit is not searched. Roads whose reduced cost exceeds the gap to
+// the limit are fixed out at every node.
 std::unique_ptr<BranchAndBound> MakeBranchAndCutSearch(const Costs& costs, SearchContext& context);
 
 }  // namespace salesman::detail
