@@ -7,8 +7,7 @@
 
 namespace salesman::detail {
 
-double Cut::Coefficient(int a, int b) const {
-    if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
+double Cut::CombCoefficient(int a, int b) const {
     if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
     double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
     if (toothOf[Idx(a)] >= 0 && toothOf[Idx(a)] == toothOf[Idx(b)]) count += 1.0;
@@ -80,17 +79,44 @@ std::vector<Cut> CutPool::TakeViolated(const std::vector<SupportRoad>& support, 
     std::size_t n = 0;
     for (const SupportRoad& road : support) n = std::max(n, Idx(std::max(road.a, road.b)) + 1);
     for (const Cut& cut : cuts_) n = std::max(n, cut.in.size());
-    std::vector<std::vector<std::pair<int, double>>> towns(n);
+    // The support by town, in one array: the roads of town v are first_[v] to first_[v + 1],
+    // each town's in the order of the support.
+    first_.assign(n + 1, 0);
     for (const SupportRoad& road : support) {
-        towns[Idx(road.a)].emplace_back(road.b, road.x);
-        towns[Idx(road.b)].emplace_back(road.a, road.x);
+        ++first_[Idx(road.a) + 1];
+        ++first_[Idx(road.b) + 1];
+    }
+    for (std::size_t v = 0; v < n; ++v) first_[v + 1] += first_[v];
+    other_.resize(first_[n]);
+    value_.resize(first_[n]);
+    fill_.assign(first_.begin(), first_.end() - 1);
+    for (const SupportRoad& road : support) {
+        other_[fill_[Idx(road.a)]] = road.b;
+        value_[fill_[Idx(road.a)]++] = road.x;
+        other_[fill_[Idx(road.b)]] = road.a;
+        value_[fill_[Idx(road.b)]++] = road.x;
     }
     for (std::size_t k = 0; k < cuts_.size();) {
+        const Cut& cut = cuts_[k];
         double activity = 0.0;
-        cuts_[k].ForEachRoad(towns, [&](const std::pair<int, double>& road, double value) {
-            activity += value * road.second;
-        });
-        if (!cuts_[k].ViolatedBy(activity, tolerance)) {
+        for (const int v : cut.scan) {
+            const std::size_t end = first_[Idx(v) + 1];
+            if (!cut.comb) {
+                const char side = cut.in[Idx(v)];
+                for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
+                    if (cut.in[Idx(other_[e])] != side) activity += value_[e];
+                }
+                continue;
+            }
+            // A road with both ends among the comb's towns counts from its lower end.
+            for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
+                const int u = other_[e];
+                if (u < v && cut.touched[Idx(u)] != 0) continue;
+                const double value = cut.CombCoefficient(v, u);
+                if (value != 0.0) activity += value * value_[e];
+            }
+        }
+        if (!cut.ViolatedBy(activity, tolerance)) {
             ++k;
             continue;
         }

@@ -29,7 +29,12 @@ struct Cut {
     int slack = 0;         // rounds in a row it was slack
     std::vector<int> key;  // what tells it from every other cut
 
-    [[nodiscard]] double Coefficient(int a, int b) const;
+    [[nodiscard]] double Coefficient(int a, int b) const {
+        if (!comb)
+            return in[static_cast<std::size_t>(a)] != in[static_cast<std::size_t>(b)] ? 1.0 : 0.0;
+        return CombCoefficient(a, b);
+    }
+    [[nodiscard]] double CombCoefficient(int a, int b) const;
     // Calls f(k, value) for every road k of the town lists (road k joins town v to
     // towns[v][k].first) with a coefficient.
     template <typename Roads, typename F>
@@ -75,6 +80,11 @@ public:
 private:
     std::size_t capacity_;
     std::vector<Cut> cuts_;
+    // The support of the last search by town (kept for their room).
+    std::vector<std::size_t> first_;
+    std::vector<std::size_t> fill_;
+    std::vector<int> other_;
+    std::vector<double> value_;
 };
 
 }  // namespace salesman::detail

@@ -30,6 +30,7 @@ LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& co
       columnOf_(Idx(n_) * Idx(n_), -1),
       roadsOf_(Idx(n_)),
       eliminated_(Idx(n_) * Idx(n_), 0),
+      cutsOf_(Idx(n_)),
       rounds_(costs.n, context) {
     std::int64_t largest = 1;
     for (int a = 0; a < n_; ++a) {
@@ -144,12 +145,16 @@ int LinearProgrammeBound::AddRoad(int a, int b) {
     if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
     std::vector<int> rows{a, b};
     std::vector<double> values{1.0, 1.0};
-    for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        const double value = cuts_[k].Coefficient(a, b);
-        if (value == 0.0) continue;
+    ForEachCutOf(a, b, [&](std::size_t k, bool both) {
+        // A subtour cut counts the road when one end lies on its listed side; a comb only
+        // when both ends are among its towns.
+        const Cut& cut = cuts_[k];
+        if (cut.comb != both) return;
+        const double value = both ? cut.Coefficient(a, b) : 1.0;
+        if (value == 0.0) return;
         rows.push_back(n_ + static_cast<int>(k));
         values.push_back(value);
-    }
+    });
     const int j =
         lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, values);
     for (std::size_t r = 2; r < rows.size(); ++r) {
@@ -331,9 +336,8 @@ void LinearProgrammeBound::Evaluate() {
             magnitude_[Idx(cut.columns[e])] += std::fabs(term);
         }
         if (cut.comb) continue;
-        for (int v = 0; v < n_; ++v) {
-            if (cuts_[k].in[Idx(v)] != 0) town_[Idx(v)] += cutDual_[k];
-        }
+        // The key of a subtour cut lists the towns of its set after the family.
+        for (std::size_t e = 1; e < cut.key.size(); ++e) town_[Idx(cut.key[e])] += cutDual_[k];
     }
     for (std::size_t j = 0; j < m; ++j) {
         const long double term = rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
@@ -342,26 +346,63 @@ void LinearProgrammeBound::Evaluate() {
             magnitude += magnitude_[j];
         }
     }
-    // Roads outside the core: each could still be taken at 1.
+    // Roads outside the core: each could still be taken at 1. The list keeps them in the
+    // order of the table, and loses those that joined the core or left for good since.
     priced_.clear();
-    for (int a = 0; a < n_; ++a) {
+    if (!outsideListed_) ListOutside();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < outside_.size(); ++k) {
+        const auto [a, b] = outside_[k];
+        if (columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
+        outside_[kept++] = outside_[k];
         // Every road must be counted: a stop is seen by the caller.
-        static_cast<void>(context_.Poll(Idx(n_)));
-        for (int b = a + 1; b < n_; ++b) {
-            if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
-            long double mag = 0;
-            const long double rc = OutsideReducedCost(a, b, mag);
-            if (rc >= 0) continue;
-            raw += rc;
-            magnitude += mag;
-            if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
-        }
+        if (k % Idx(n_) == 0) static_cast<void>(context_.Poll(Idx(n_)));
+        long double mag = 0;
+        const long double rc = OutsideReducedCost(a, b, mag);
+        if (rc >= 0) continue;
+        raw += rc;
+        magnitude += mag;
+        if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
     }
+    outside_.resize(kept);
     raw_ = raw;
     margin_ = magnitude * kRelativeMargin;
     bound_ = Safe(raw_, margin_);
     stale_ = false;
     old_ = false;
+}
+
+void LinearProgrammeBound::ListCut(std::size_t k) {
+    for (const int v : cuts_[k].scan) cutsOf_[Idx(v)].push_back(static_cast<int>(k));
+}
+
+void LinearProgrammeBound::ListOutside() {
+    outside_.clear();
+    for (int a = 0; a < n_; ++a) {
+        for (int b = a + 1; b < n_; ++b) {
+            if (costs_.Road(a, b) && columnOf_[Road(a, b)] < 0 && !Eliminated(a, b))
+                outside_.emplace_back(a, b);
+        }
+    }
+    outsideListed_ = true;
+}
+
+long double LinearProgrammeBound::OutsideTerm(bool everyRoad) const {
+    long double sum = 0;
+    const auto add = [&](int a, int b) {
+        if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) return;
+        long double magnitude = 0;
+        const long double rc = OutsideReducedCost(a, b, magnitude);
+        if (rc < 0) sum += rc;
+    };
+    if (everyRoad || !outsideListed_) {
+        for (int a = 0; a < n_; ++a) {
+            for (int b = a + 1; b < n_; ++b) add(a, b);
+        }
+    } else {
+        for (const auto& [a, b] : outside_) add(a, b);
+    }
+    return sum;
 }
 
 long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& magnitude) const {
@@ -374,12 +415,12 @@ long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& 
     long double rc = c - static_cast<long double>(lastDuals_[Idx(a)]) -
                      static_cast<long double>(lastDuals_[Idx(b)]);
     // Combs are left out: their duals are 0 or less, so each would only add to rc.
-    for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        if (!cuts_[k].comb && cutDual_[k] > 0.0 && cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) {
+    ForEachCutOf(a, b, [&](std::size_t k, bool both) {
+        if (!both && !cuts_[k].comb && cutDual_[k] > 0.0) {
             rc -= cutDual_[k];
             magnitude += cutDual_[k];
         }
-    }
+    });
     return rc;
 }
 
@@ -434,6 +475,8 @@ std::vector<Cut> LinearProgrammeBound::DropSlackCuts(int rounds, double toleranc
         }
     }
     cuts_ = std::move(kept);
+    for (std::vector<int>& cuts : cutsOf_) cuts.clear();
+    for (std::size_t k = 0; k < cuts_.size(); ++k) ListCut(k);
     return left;
 }
 
@@ -464,6 +507,7 @@ bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
         lp_->AddRow(cut.columns, cut.values, cut.rhs, LinearProgramme::kUnbounded);
     }
     cuts_.push_back(std::move(cut));
+    ListCut(cuts_.size() - 1);
     return true;
 }
 
