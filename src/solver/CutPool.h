@@ -19,6 +19,7 @@ struct Cut {
     // The teeth again, for a quick coefficient: those of two towns as ascending pairs in
     // order, and per town the larger tooth holding it (they share no town), or -1.
     std::vector<std::pair<int, int>> pairs;
+    std::vector<char> paired;  // per town, whether a tooth of two towns holds it
     std::vector<int> toothOf;
     // Towns that every road with a coefficient has at one end: the smaller side of S, or the
     // comb's towns; a road with both ends among them is counted from its lower end.
@@ -32,6 +33,8 @@ struct Cut {
     [[nodiscard]] double Coefficient(int a, int b) const {
         if (!comb)
             return in[static_cast<std::size_t>(a)] != in[static_cast<std::size_t>(b)] ? 1.0 : 0.0;
+        if (touched[static_cast<std::size_t>(a)] == 0 || touched[static_cast<std::size_t>(b)] == 0)
+            return 0.0;
         return CombCoefficient(a, b);
     }
     [[nodiscard]] double CombCoefficient(int a, int b) const;
