@@ -387,22 +387,19 @@ void LinearProgrammeBound::ListOutside() {
     outsideListed_ = true;
 }
 
-long double LinearProgrammeBound::OutsideTerm(bool everyRoad) const {
-    long double sum = 0;
-    const auto add = [&](int a, int b) {
-        if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) return;
-        long double magnitude = 0;
-        const long double rc = OutsideReducedCost(a, b, magnitude);
-        if (rc < 0) sum += rc;
+std::size_t LinearProgrammeBound::OutsideRoads(bool everyRoad) const {
+    std::size_t count = 0;
+    const auto outside = [&](int a, int b) {
+        return costs_.Road(a, b) && columnOf_[Road(a, b)] < 0 && !Eliminated(a, b);
     };
     if (everyRoad || !outsideListed_) {
         for (int a = 0; a < n_; ++a) {
-            for (int b = a + 1; b < n_; ++b) add(a, b);
+            for (int b = a + 1; b < n_; ++b) count += outside(a, b) ? 1U : 0U;
         }
     } else {
-        for (const auto& [a, b] : outside_) add(a, b);
+        for (const auto& [a, b] : outside_) count += outside(a, b) ? 1U : 0U;
     }
-    return sum;
+    return count;
 }
 
 long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& magnitude) const {

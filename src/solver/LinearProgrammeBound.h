@@ -85,10 +85,9 @@ public:
     std::vector<Cut> DropSlackCuts(int rounds, double tolerance);
     // A stop came during a solve.
     [[nodiscard]] bool Stopped() const { return stopped_; }
-    // The sum of the reduced costs below 0 of the roads outside the core not eliminated, from
-    // the duals at hand: over the list the bound keeps of them, or over every road of the
-    // table (which the list must agree with).
-    [[nodiscard]] long double OutsideTerm(bool everyRoad) const;
+    // The roads outside the core not eliminated, counted over the list the bound keeps of
+    // them, or over every road of the table (which the list must agree with).
+    [[nodiscard]] std::size_t OutsideRoads(bool everyRoad) const;
 
 private:
     struct Change {
