@@ -7,15 +7,17 @@
 
 namespace salesman::detail {
 
-double Cut::CombCoefficient(int a, int b) const {
+double Cut::CombCoefficientByTeeth(int a, int b) const {
     if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
     double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
     if (toothOf[Idx(a)] >= 0 && toothOf[Idx(a)] == toothOf[Idx(b)]) count += 1.0;
-    if ((paired.empty() || (paired[Idx(a)] != 0 && paired[Idx(b)] != 0)) &&
-        std::binary_search(pairs.begin(), pairs.end(),
-                           std::pair<int, int>(std::min(a, b), std::max(a, b))))
-        count += 1.0;
+    if (IsPair(a, b)) count += 1.0;
     return count;
+}
+
+bool Cut::IsPair(int a, int b) const {
+    return std::binary_search(pairs.begin(), pairs.end(),
+                              std::pair<int, int>(std::min(a, b), std::max(a, b)));
 }
 
 Cut SubtourCut(const std::vector<char>& set) {
@@ -43,19 +45,28 @@ Cut CombCut(const Comb& comb, int n) {
     cut.teeth = comb.teeth;
     cut.touched = cut.in;
     cut.toothOf.assign(Idx(n), -1);
-    cut.paired.assign(Idx(n), 0);
     for (std::size_t t = 0; t < comb.teeth.size(); ++t) {
         const std::vector<int>& tooth = comb.teeth[t];
         for (const int v : tooth) cut.touched[Idx(v)] = 1;
         if (tooth.size() == 2) {
             cut.pairs.emplace_back(tooth[0], tooth[1]);
-            cut.paired[Idx(tooth[0])] = 1;
-            cut.paired[Idx(tooth[1])] = 1;
         } else {
             for (const int v : tooth) cut.toothOf[Idx(v)] = static_cast<int>(t);
         }
     }
     std::sort(cut.pairs.begin(), cut.pairs.end());
+    cut.flags.assign(Idx(n), 0);
+    for (int v = 0; v < n; ++v) {
+        unsigned char f = 0;
+        if (cut.touched[Idx(v)] != 0) f |= Cut::kTouched;
+        if (cut.in[Idx(v)] != 0) f |= Cut::kHandle;
+        if (cut.toothOf[Idx(v)] >= 0) f |= Cut::kLargeTooth;
+        cut.flags[Idx(v)] = f;
+    }
+    for (const auto& [a, b] : cut.pairs) {
+        cut.flags[Idx(a)] |= Cut::kPair;
+        cut.flags[Idx(b)] |= Cut::kPair;
+    }
     for (int v = 0; v < n; ++v) {
         if (cut.touched[Idx(v)] != 0) cut.scan.push_back(v);
     }
@@ -115,7 +126,9 @@ std::vector<Cut> CutPool::TakeViolated(const std::vector<SupportRoad>& support, 
             // A road with both ends among the comb's towns counts from its lower end.
             for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
                 const int u = other_[e];
-                if (cut.touched[Idx(u)] == 0 || u < v) continue;
+                if (u < v || (cut.flags.empty() ? cut.touched[Idx(u)] == 0
+                                                : (cut.flags[Idx(u)] & Cut::kTouched) == 0))
+                    continue;
                 const double value = cut.CombCoefficient(v, u);
                 if (value != 0.0) activity += value * value_[e];
             }

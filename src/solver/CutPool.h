@@ -19,7 +19,12 @@ struct Cut {
     // The teeth again, for a quick coefficient: those of two towns as ascending pairs in
     // order, and per town the larger tooth holding it (they share no town), or -1.
     std::vector<std::pair<int, int>> pairs;
-    std::vector<char> paired;  // per town, whether a tooth of two towns holds it
+    // Per town of a comb, what holds it in one byte: kTouched, kHandle, kLargeTooth, kPair.
+    std::vector<unsigned char> flags;
+    static constexpr unsigned char kTouched = 1;
+    static constexpr unsigned char kHandle = 2;
+    static constexpr unsigned char kLargeTooth = 4;
+    static constexpr unsigned char kPair = 8;
     std::vector<int> toothOf;
     // Towns that every road with a coefficient has at one end: the smaller side of S, or the
     // comb's towns; a road with both ends among them is counted from its lower end.
@@ -33,11 +38,23 @@ struct Cut {
     [[nodiscard]] double Coefficient(int a, int b) const {
         if (!comb)
             return in[static_cast<std::size_t>(a)] != in[static_cast<std::size_t>(b)] ? 1.0 : 0.0;
-        if (touched[static_cast<std::size_t>(a)] == 0 || touched[static_cast<std::size_t>(b)] == 0)
-            return 0.0;
         return CombCoefficient(a, b);
     }
-    [[nodiscard]] double CombCoefficient(int a, int b) const;
+    [[nodiscard]] double CombCoefficient(int a, int b) const {
+        if (flags.empty()) return CombCoefficientByTeeth(a, b);
+        const unsigned both =
+            flags[static_cast<std::size_t>(a)] & flags[static_cast<std::size_t>(b)];
+        if ((both & kTouched) == 0) return 0.0;
+        double count = (both & kHandle) != 0 ? 1.0 : 0.0;
+        if ((both & kLargeTooth) != 0 &&
+            toothOf[static_cast<std::size_t>(a)] == toothOf[static_cast<std::size_t>(b)])
+            count += 1.0;
+        if ((both & kPair) != 0 && IsPair(a, b)) count += 1.0;
+        return count;
+    }
+    // The same from the handle and the teeth alone, for a comb made without flags.
+    [[nodiscard]] double CombCoefficientByTeeth(int a, int b) const;
+    [[nodiscard]] bool IsPair(int a, int b) const;
     // Calls f(k, value) for every road k of the town lists (road k joins town v to
     // towns[v][k].first) with a coefficient.
     template <typename Roads, typename F>
