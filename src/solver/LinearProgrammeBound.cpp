@@ -41,6 +41,8 @@ LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& co
     // The programme sees the lengths divided by a power of two, exactly, so that the
     // simplex works on numbers of a modest range whatever the table's.
     while (static_cast<double>(largest) / scale_ > 1048576.0) scale_ *= 2.0;
+    // A power of two: multiplying by its inverse divides exactly.
+    inverseScale_ = 1.0L / static_cast<long double>(scale_);
     lp_->SetInterrupt([this] {
         return context_.Poll(static_cast<std::uint64_t>(lp_->Rows()) +
                              static_cast<std::uint64_t>(lp_->Columns()));
@@ -166,6 +168,7 @@ int LinearProgrammeBound::AddRoad(int a, int b) {
     stale_ = true;  // its reduced cost comes with the next solve
     colA_.push_back(a);
     colB_.push_back(b);
+    colCost_.push_back(static_cast<long double>(costs_.At(a, b)) * inverseScale_);
     roadsOf_[Idx(a)].emplace_back(b, j);
     roadsOf_[Idx(b)].emplace_back(a, j);
     lowerOf_.push_back(0.0);
@@ -318,8 +321,7 @@ void LinearProgrammeBound::Evaluate() {
     rc_.assign(m, 0.0L);
     magnitude_.assign(m, 0.0L);
     for (std::size_t j = 0; j < m; ++j) {
-        const long double c = static_cast<long double>(costs_.At(colA_[j], colB_[j])) /
-                              static_cast<long double>(scale_);
+        const long double c = colCost_[j];
         const long double ya = y[Idx(colA_[j])];
         const long double yb = y[Idx(colB_[j])];
         rc_[j] = c - ya - yb;
@@ -403,8 +405,7 @@ std::size_t LinearProgrammeBound::OutsideRoads(bool everyRoad) const {
 }
 
 long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& magnitude) const {
-    const long double c =
-        static_cast<long double>(costs_.At(a, b)) / static_cast<long double>(scale_);
+    const long double c = static_cast<long double>(costs_.At(a, b)) * inverseScale_;
     // A cut crossed by the road holds a or b, so the town sums over-count what is taken off.
     const long double estimate = c - town_[Idx(a)] - town_[Idx(b)];
     magnitude = std::fabs(c) + std::fabs(town_[Idx(a)]) + std::fabs(town_[Idx(b)]);

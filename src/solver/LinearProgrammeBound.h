@@ -155,10 +155,12 @@ private:
     int n_;
     std::unique_ptr<LinearProgramme> lp_;
     double scale_ = 1.0;
+    long double inverseScale_ = 1.0L;
     std::int64_t upper_ = kInf;  // roads are eliminated for round trips up to this total
 
     std::vector<int> colA_;
     std::vector<int> colB_;
+    std::vector<long double> colCost_;  // in the programme's units
     std::vector<double> lowerOf_;
     std::vector<double> upperOf_;
     std::vector<int> columnOf_;  // by road a * n + b, both directions; -1 outside the core
