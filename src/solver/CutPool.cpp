@@ -16,6 +16,7 @@ double Cut::CombCoefficientByTeeth(int a, int b) const {
 }
 
 bool Cut::IsPair(int a, int b) const {
+    if (!partner.empty() && partner[Idx(a)] != -2) return partner[Idx(a)] == b;
     return std::binary_search(pairs.begin(), pairs.end(),
                               std::pair<int, int>(std::min(a, b), std::max(a, b)));
 }
@@ -63,9 +64,12 @@ Cut CombCut(const Comb& comb, int n) {
         if (cut.toothOf[Idx(v)] >= 0) f |= Cut::kLargeTooth;
         cut.flags[Idx(v)] = f;
     }
+    cut.partner.assign(Idx(n), -1);
     for (const auto& [a, b] : cut.pairs) {
         cut.flags[Idx(a)] |= Cut::kPair;
         cut.flags[Idx(b)] |= Cut::kPair;
+        cut.partner[Idx(a)] = cut.partner[Idx(a)] == -1 ? b : -2;
+        cut.partner[Idx(b)] = cut.partner[Idx(b)] == -1 ? a : -2;
     }
     for (int v = 0; v < n; ++v) {
         if (cut.touched[Idx(v)] != 0) cut.scan.push_back(v);

@@ -25,6 +25,8 @@ struct Cut {
     static constexpr unsigned char kHandle = 2;
     static constexpr unsigned char kLargeTooth = 4;
     static constexpr unsigned char kPair = 8;
+    // Per town of a comb, the other town of its tooth of two towns, -1 for none, -2 for several.
+    std::vector<int> partner;
     std::vector<int> toothOf;
     // Towns that every road with a coefficient has at one end: the smaller side of S, or the
     // comb's towns; a road with both ends among them is counted from its lower end.
