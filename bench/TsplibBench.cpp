@@ -6,7 +6,12 @@
 // total was proven (seconds and processor seconds, which a busy machine disturbs less); at the end
 // the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
-//   TsplibBench [--limit SECONDS] [--method auto|bb|twins|bc] [--route] [NAME ...]
+//   TsplibBench [--limit SECONDS] [--cpu-limit SECONDS] [--method auto|bb|twins|bc] [--route]
+//               [NAME ...]
+//
+// --cpu-limit stops each search once it has used that many processor seconds (looked at with
+// every progress report, about twice a second): on a busy machine two builds then search about
+// as far, and their node counts compare the cost of a node.
 //
 // Without names every instance of optima.csv and optima-large.csv with a file is solved,
 // smallest first; a name ending in .tsp or .atsp is read from that path (no optimum listed). The
@@ -19,6 +24,7 @@
 // answers of two methods can be compared.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -102,6 +108,7 @@ std::map<std::string, double> ReadPeerTimes(const std::string& dir) {
 
 int main(int argc, char** argv) {
     double limit = 600.0;
+    double cpuLimit = 0.0;
     auto method = salesman::SearchMethod::kAuto;
     bool route = false;
     std::vector<std::string> names;
@@ -109,6 +116,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[k];
         if (arg == "--limit" && k + 1 < argc) {
             limit = std::atof(argv[++k]);
+        } else if (arg == "--cpu-limit" && k + 1 < argc) {
+            cpuLimit = std::atof(argv[++k]);
         } else if (arg == "--method" && k + 1 < argc) {
             const std::string name = argv[++k];
             method = name == "bb"      ? salesman::SearchMethod::kBranchAndBound
@@ -155,7 +164,13 @@ int main(int argc, char** argv) {
         double rootSeconds = 0.0;
         double walkStart = -1.0;
         std::clock_t walkClock = 0;
+        std::atomic<bool> stop{false};
+        control.stop = &stop;
+        const std::clock_t searchClock = std::clock();
         control.onProgress = [&](const salesman::SearchProgress& progress) {
+            if (cpuLimit > 0.0 &&
+                static_cast<double>(std::clock() - searchClock) / CLOCKS_PER_SEC >= cpuLimit)
+                stop = true;
             if (walkStart < 0.0 && progress.stage >= salesman::SearchStage::kFirstInOrder) {
                 walkStart = progress.seconds;
                 walkClock = std::clock();

@@ -7,15 +7,18 @@
 
 namespace salesman::detail {
 
-double Cut::Coefficient(int a, int b) const {
-    if (!comb) return in[Idx(a)] != in[Idx(b)] ? 1.0 : 0.0;
+double Cut::CombCoefficientByTeeth(int a, int b) const {
     if (touched[Idx(a)] == 0 || touched[Idx(b)] == 0) return 0.0;
     double count = in[Idx(a)] != 0 && in[Idx(b)] != 0 ? 1.0 : 0.0;
     if (toothOf[Idx(a)] >= 0 && toothOf[Idx(a)] == toothOf[Idx(b)]) count += 1.0;
-    if (std::binary_search(pairs.begin(), pairs.end(),
-                           std::pair<int, int>(std::min(a, b), std::max(a, b))))
-        count += 1.0;
+    if (IsPair(a, b)) count += 1.0;
     return count;
+}
+
+bool Cut::IsPair(int a, int b) const {
+    if (!partner.empty() && partner[Idx(a)] != -2) return partner[Idx(a)] == b;
+    return std::binary_search(pairs.begin(), pairs.end(),
+                              std::pair<int, int>(std::min(a, b), std::max(a, b)));
 }
 
 Cut SubtourCut(const std::vector<char>& set) {
@@ -53,6 +56,21 @@ Cut CombCut(const Comb& comb, int n) {
         }
     }
     std::sort(cut.pairs.begin(), cut.pairs.end());
+    cut.flags.assign(Idx(n), 0);
+    for (int v = 0; v < n; ++v) {
+        unsigned char f = 0;
+        if (cut.touched[Idx(v)] != 0) f |= Cut::kTouched;
+        if (cut.in[Idx(v)] != 0) f |= Cut::kHandle;
+        if (cut.toothOf[Idx(v)] >= 0) f |= Cut::kLargeTooth;
+        cut.flags[Idx(v)] = f;
+    }
+    cut.partner.assign(Idx(n), -1);
+    for (const auto& [a, b] : cut.pairs) {
+        cut.flags[Idx(a)] |= Cut::kPair;
+        cut.flags[Idx(b)] |= Cut::kPair;
+        cut.partner[Idx(a)] = cut.partner[Idx(a)] == -1 ? b : -2;
+        cut.partner[Idx(b)] = cut.partner[Idx(b)] == -1 ? a : -2;
+    }
     for (int v = 0; v < n; ++v) {
         if (cut.touched[Idx(v)] != 0) cut.scan.push_back(v);
     }
@@ -80,17 +98,46 @@ std::vector<Cut> CutPool::TakeViolated(const std::vector<SupportRoad>& support, 
     std::size_t n = 0;
     for (const SupportRoad& road : support) n = std::max(n, Idx(std::max(road.a, road.b)) + 1);
     for (const Cut& cut : cuts_) n = std::max(n, cut.in.size());
-    std::vector<std::vector<std::pair<int, double>>> towns(n);
+    // The support by town, in one array: the roads of town v are first_[v] to first_[v + 1],
+    // each town's in the order of the support.
+    first_.assign(n + 1, 0);
     for (const SupportRoad& road : support) {
-        towns[Idx(road.a)].emplace_back(road.b, road.x);
-        towns[Idx(road.b)].emplace_back(road.a, road.x);
+        ++first_[Idx(road.a) + 1];
+        ++first_[Idx(road.b) + 1];
+    }
+    for (std::size_t v = 0; v < n; ++v) first_[v + 1] += first_[v];
+    other_.resize(first_[n]);
+    value_.resize(first_[n]);
+    fill_.assign(first_.begin(), first_.end() - 1);
+    for (const SupportRoad& road : support) {
+        other_[fill_[Idx(road.a)]] = road.b;
+        value_[fill_[Idx(road.a)]++] = road.x;
+        other_[fill_[Idx(road.b)]] = road.a;
+        value_[fill_[Idx(road.b)]++] = road.x;
     }
     for (std::size_t k = 0; k < cuts_.size();) {
+        const Cut& cut = cuts_[k];
         double activity = 0.0;
-        cuts_[k].ForEachRoad(towns, [&](const std::pair<int, double>& road, double value) {
-            activity += value * road.second;
-        });
-        if (!cuts_[k].ViolatedBy(activity, tolerance)) {
+        for (const int v : cut.scan) {
+            const std::size_t end = first_[Idx(v) + 1];
+            if (!cut.comb) {
+                const char side = cut.in[Idx(v)];
+                for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
+                    if (cut.in[Idx(other_[e])] != side) activity += value_[e];
+                }
+                continue;
+            }
+            // A road with both ends among the comb's towns counts from its lower end.
+            for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
+                const int u = other_[e];
+                if (u < v || (cut.flags.empty() ? cut.touched[Idx(u)] == 0
+                                                : (cut.flags[Idx(u)] & Cut::kTouched) == 0))
+                    continue;
+                const double value = cut.CombCoefficient(v, u);
+                if (value != 0.0) activity += value * value_[e];
+            }
+        }
+        if (!cut.ViolatedBy(activity, tolerance)) {
             ++k;
             continue;
         }

@@ -19,6 +19,14 @@ struct Cut {
     // The teeth again, for a quick coefficient: those of two towns as ascending pairs in
     // order, and per town the larger tooth holding it (they share no town), or -1.
     std::vector<std::pair<int, int>> pairs;
+    // Per town of a comb, what holds it in one byte: kTouched, kHandle, kLargeTooth, kPair.
+    std::vector<unsigned char> flags;
+    static constexpr unsigned char kTouched = 1;
+    static constexpr unsigned char kHandle = 2;
+    static constexpr unsigned char kLargeTooth = 4;
+    static constexpr unsigned char kPair = 8;
+    // Per town of a comb, the other town of its tooth of two towns, -1 for none, -2 for several.
+    std::vector<int> partner;
     std::vector<int> toothOf;
     // Towns that every road with a coefficient has at one end: the smaller side of S, or the
     // comb's towns; a road with both ends among them is counted from its lower end.
@@ -29,7 +37,26 @@ struct Cut {
     int slack = 0;         // rounds in a row it was slack
     std::vector<int> key;  // what tells it from every other cut
 
-    [[nodiscard]] double Coefficient(int a, int b) const;
+    [[nodiscard]] double Coefficient(int a, int b) const {
+        if (!comb)
+            return in[static_cast<std::size_t>(a)] != in[static_cast<std::size_t>(b)] ? 1.0 : 0.0;
+        return CombCoefficient(a, b);
+    }
+    [[nodiscard]] double CombCoefficient(int a, int b) const {
+        if (flags.empty()) return CombCoefficientByTeeth(a, b);
+        const unsigned both =
+            flags[static_cast<std::size_t>(a)] & flags[static_cast<std::size_t>(b)];
+        if ((both & kTouched) == 0) return 0.0;
+        double count = (both & kHandle) != 0 ? 1.0 : 0.0;
+        if ((both & kLargeTooth) != 0 &&
+            toothOf[static_cast<std::size_t>(a)] == toothOf[static_cast<std::size_t>(b)])
+            count += 1.0;
+        if ((both & kPair) != 0 && IsPair(a, b)) count += 1.0;
+        return count;
+    }
+    // The same from the handle and the teeth alone, for a comb made without flags.
+    [[nodiscard]] double CombCoefficientByTeeth(int a, int b) const;
+    [[nodiscard]] bool IsPair(int a, int b) const;
     // Calls f(k, value) for every road k of the town lists (road k joins town v to
     // towns[v][k].first) with a coefficient.
     template <typename Roads, typename F>
@@ -75,6 +102,11 @@ public:
 private:
     std::size_t capacity_;
     std::vector<Cut> cuts_;
+    // The support of the last search by town (kept for their room).
+    std::vector<std::size_t> first_;
+    std::vector<std::size_t> fill_;
+    std::vector<int> other_;
+    std::vector<double> value_;
 };
 
 }  // namespace salesman::detail

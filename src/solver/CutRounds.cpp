@@ -54,7 +54,10 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
     }
     // Combs only once the subtour inequalities hold: they are dearer to find.
     if (subtours || context_.Poll(0)) return added;
-    std::vector<double> dense(Idx(n_) * Idx(n_), 0.0);
+    // The matrix stays between rounds: roads never leave the programme, so every entry set
+    // once is set again below.
+    std::vector<double>& dense = dense_;
+    dense.resize(Idx(n_) * Idx(n_), 0.0);
     for (std::size_t j = 0; j < programme.Columns(); ++j) {
         const std::size_t a = Idx(programme.From(j));
         const std::size_t b = Idx(programme.To(j));

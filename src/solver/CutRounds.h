@@ -37,6 +37,8 @@ private:
     int n_;
     SearchContext& context_;
     CutPool pool_;  // cuts that left the programme
+    // The solution as an n * n matrix for the comb finders, kept for its room.
+    std::vector<double> dense_;
 };
 
 }  // namespace salesman::detail

@@ -30,6 +30,7 @@ LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& co
       columnOf_(Idx(n_) * Idx(n_), -1),
       roadsOf_(Idx(n_)),
       eliminated_(Idx(n_) * Idx(n_), 0),
+      cutsOf_(Idx(n_)),
       rounds_(costs.n, context) {
     std::int64_t largest = 1;
     for (int a = 0; a < n_; ++a) {
@@ -40,6 +41,8 @@ LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& co
     // The programme sees the lengths divided by a power of two, exactly, so that the
     // simplex works on numbers of a modest range whatever the table's.
     while (static_cast<double>(largest) / scale_ > 1048576.0) scale_ *= 2.0;
+    // A power of two: multiplying by its inverse divides exactly.
+    inverseScale_ = 1.0L / static_cast<long double>(scale_);
     lp_->SetInterrupt([this] {
         return context_.Poll(static_cast<std::uint64_t>(lp_->Rows()) +
                              static_cast<std::uint64_t>(lp_->Columns()));
@@ -144,12 +147,16 @@ int LinearProgrammeBound::AddRoad(int a, int b) {
     if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
     std::vector<int> rows{a, b};
     std::vector<double> values{1.0, 1.0};
-    for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        const double value = cuts_[k].Coefficient(a, b);
-        if (value == 0.0) continue;
+    ForEachCutOf(a, b, [&](std::size_t k, bool both) {
+        // A subtour cut counts the road when one end lies on its listed side; a comb only
+        // when both ends are among its towns.
+        const Cut& cut = cuts_[k];
+        if (cut.comb != both) return;
+        const double value = both ? cut.Coefficient(a, b) : 1.0;
+        if (value == 0.0) return;
         rows.push_back(n_ + static_cast<int>(k));
         values.push_back(value);
-    }
+    });
     const int j =
         lp_->AddColumn(static_cast<double>(costs_.At(a, b)) / scale_, 0.0, 1.0, rows, values);
     for (std::size_t r = 2; r < rows.size(); ++r) {
@@ -161,6 +168,7 @@ int LinearProgrammeBound::AddRoad(int a, int b) {
     stale_ = true;  // its reduced cost comes with the next solve
     colA_.push_back(a);
     colB_.push_back(b);
+    colCost_.push_back(static_cast<long double>(costs_.At(a, b)) * inverseScale_);
     roadsOf_[Idx(a)].emplace_back(b, j);
     roadsOf_[Idx(b)].emplace_back(a, j);
     lowerOf_.push_back(0.0);
@@ -313,8 +321,7 @@ void LinearProgrammeBound::Evaluate() {
     rc_.assign(m, 0.0L);
     magnitude_.assign(m, 0.0L);
     for (std::size_t j = 0; j < m; ++j) {
-        const long double c = static_cast<long double>(costs_.At(colA_[j], colB_[j])) /
-                              static_cast<long double>(scale_);
+        const long double c = colCost_[j];
         const long double ya = y[Idx(colA_[j])];
         const long double yb = y[Idx(colB_[j])];
         rc_[j] = c - ya - yb;
@@ -331,9 +338,8 @@ void LinearProgrammeBound::Evaluate() {
             magnitude_[Idx(cut.columns[e])] += std::fabs(term);
         }
         if (cut.comb) continue;
-        for (int v = 0; v < n_; ++v) {
-            if (cuts_[k].in[Idx(v)] != 0) town_[Idx(v)] += cutDual_[k];
-        }
+        // The key of a subtour cut lists the towns of its set after the family.
+        for (std::size_t e = 1; e < cut.key.size(); ++e) town_[Idx(cut.key[e])] += cutDual_[k];
     }
     for (std::size_t j = 0; j < m; ++j) {
         const long double term = rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
@@ -342,21 +348,25 @@ void LinearProgrammeBound::Evaluate() {
             magnitude += magnitude_[j];
         }
     }
-    // Roads outside the core: each could still be taken at 1.
+    // Roads outside the core: each could still be taken at 1. The list keeps them in the
+    // order of the table, and loses those that joined the core or left for good since.
     priced_.clear();
-    for (int a = 0; a < n_; ++a) {
+    if (!outsideListed_) ListOutside();
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < outside_.size(); ++k) {
+        const auto [a, b] = outside_[k];
+        if (columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
+        outside_[kept++] = outside_[k];
         // Every road must be counted: a stop is seen by the caller.
-        static_cast<void>(context_.Poll(Idx(n_)));
-        for (int b = a + 1; b < n_; ++b) {
-            if (!costs_.Road(a, b) || columnOf_[Road(a, b)] >= 0 || Eliminated(a, b)) continue;
-            long double mag = 0;
-            const long double rc = OutsideReducedCost(a, b, mag);
-            if (rc >= 0) continue;
-            raw += rc;
-            magnitude += mag;
-            if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
-        }
+        if (k % Idx(n_) == 0) static_cast<void>(context_.Poll(Idx(n_)));
+        long double mag = 0;
+        const long double rc = OutsideReducedCost(a, b, mag);
+        if (rc >= 0) continue;
+        raw += rc;
+        magnitude += mag;
+        if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
     }
+    outside_.resize(kept);
     raw_ = raw;
     margin_ = magnitude * kRelativeMargin;
     bound_ = Safe(raw_, margin_);
@@ -364,9 +374,38 @@ void LinearProgrammeBound::Evaluate() {
     old_ = false;
 }
 
+void LinearProgrammeBound::ListCut(std::size_t k) {
+    for (const int v : cuts_[k].scan) cutsOf_[Idx(v)].push_back(static_cast<int>(k));
+}
+
+void LinearProgrammeBound::ListOutside() {
+    outside_.clear();
+    for (int a = 0; a < n_; ++a) {
+        for (int b = a + 1; b < n_; ++b) {
+            if (costs_.Road(a, b) && columnOf_[Road(a, b)] < 0 && !Eliminated(a, b))
+                outside_.emplace_back(a, b);
+        }
+    }
+    outsideListed_ = true;
+}
+
+std::size_t LinearProgrammeBound::OutsideRoads(bool everyRoad) const {
+    std::size_t count = 0;
+    const auto outside = [&](int a, int b) {
+        return costs_.Road(a, b) && columnOf_[Road(a, b)] < 0 && !Eliminated(a, b);
+    };
+    if (everyRoad || !outsideListed_) {
+        for (int a = 0; a < n_; ++a) {
+            for (int b = a + 1; b < n_; ++b) count += outside(a, b) ? 1U : 0U;
+        }
+    } else {
+        for (const auto& [a, b] : outside_) count += outside(a, b) ? 1U : 0U;
+    }
+    return count;
+}
+
 long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& magnitude) const {
-    const long double c =
-        static_cast<long double>(costs_.At(a, b)) / static_cast<long double>(scale_);
+    const long double c = static_cast<long double>(costs_.At(a, b)) * inverseScale_;
     // A cut crossed by the road holds a or b, so the town sums over-count what is taken off.
     const long double estimate = c - town_[Idx(a)] - town_[Idx(b)];
     magnitude = std::fabs(c) + std::fabs(town_[Idx(a)]) + std::fabs(town_[Idx(b)]);
@@ -374,12 +413,12 @@ long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& 
     long double rc = c - static_cast<long double>(lastDuals_[Idx(a)]) -
                      static_cast<long double>(lastDuals_[Idx(b)]);
     // Combs are left out: their duals are 0 or less, so each would only add to rc.
-    for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        if (!cuts_[k].comb && cutDual_[k] > 0.0 && cuts_[k].in[Idx(a)] != cuts_[k].in[Idx(b)]) {
+    ForEachCutOf(a, b, [&](std::size_t k, bool both) {
+        if (!both && !cuts_[k].comb && cutDual_[k] > 0.0) {
             rc -= cutDual_[k];
             magnitude += cutDual_[k];
         }
-    }
+    });
     return rc;
 }
 
@@ -434,6 +473,8 @@ std::vector<Cut> LinearProgrammeBound::DropSlackCuts(int rounds, double toleranc
         }
     }
     cuts_ = std::move(kept);
+    for (std::vector<int>& cuts : cutsOf_) cuts.clear();
+    for (std::size_t k = 0; k < cuts_.size(); ++k) ListCut(k);
     return left;
 }
 
@@ -464,6 +505,7 @@ bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
         lp_->AddRow(cut.columns, cut.values, cut.rhs, LinearProgramme::kUnbounded);
     }
     cuts_.push_back(std::move(cut));
+    ListCut(cuts_.size() - 1);
     return true;
 }
 

@@ -99,6 +99,9 @@ public:
     std::vector<Cut> DropSlackCuts(int rounds, double tolerance);
     // A stop came during a solve.
     [[nodiscard]] bool Stopped() const { return stopped_; }
+    // The roads outside the core not eliminated, counted over the list the bound keeps of
+    // them, or over every road of the table (which the list must agree with).
+    [[nodiscard]] std::size_t OutsideRoads(bool everyRoad) const;
 
 private:
     struct Change {
@@ -132,6 +135,30 @@ private:
     // The reduced cost of a road outside the core, or a lower estimate of it when that is 0 or
     // more (all the bound needs then); its magnitude for the margin.
     long double OutsideReducedCost(int a, int b, long double& magnitude) const;
+    // Lists cut k under the towns of its scan.
+    void ListCut(std::size_t k);
+    // Calls f(k, both) in ascending order for every cut k listing town a or b, both telling
+    // whether it lists the two.
+    template <typename F>
+    void ForEachCutOf(int a, int b, F f) const {
+        const std::vector<int>& p = cutsOf_[Idx(a)];
+        const std::vector<int>& q = cutsOf_[Idx(b)];
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < p.size() || j < q.size()) {
+            if (j == q.size() || (i < p.size() && p[i] < q[j])) {
+                f(Idx(p[i++]), false);
+            } else if (i == p.size() || q[j] < p[i]) {
+                f(Idx(q[j++]), false);
+            } else {
+                f(Idx(p[i]), true);
+                ++i;
+                ++j;
+            }
+        }
+    }
+    // Lists the roads outside the core not eliminated, in the order of the table.
+    void ListOutside();
     // Roads outside the core whose reduced cost is below 0 join it, the most negative first.
     bool Price();
     // At the root, roads that no round trip within the best total can use leave for good.
@@ -142,18 +169,25 @@ private:
     int n_;
     std::unique_ptr<LinearProgramme> lp_;
     double scale_ = 1.0;
+    long double inverseScale_ = 1.0L;
     std::int64_t upper_ = kInf;  // roads are eliminated for round trips up to this total
 
     std::vector<int> colA_;
     std::vector<int> colB_;
+    std::vector<long double> colCost_;  // in the programme's units
     std::vector<double> lowerOf_;
     std::vector<double> upperOf_;
     std::vector<int> columnOf_;  // by road a * n + b, both directions; -1 outside the core
     std::vector<std::vector<std::pair<int, int>>> roadsOf_;  // per town: (other town, column)
     std::vector<char> eliminated_;  // by road: in no round trip of total up to upper_
+    // The roads (a < b) outside the core not eliminated, and maybe some that joined it or were
+    // eliminated since the last Evaluate, which drops those.
+    std::vector<std::pair<int, int>> outside_;
+    bool outsideListed_ = false;
     int reach_ = 0;
-    std::vector<Cut> cuts_;             // row n + k
-    std::set<std::vector<int>> known_;  // the keys of the cuts in the programme
+    std::vector<Cut> cuts_;                 // row n + k
+    std::vector<std::vector<int>> cutsOf_;  // per town, the cuts whose scan holds it, ascending
+    std::set<std::vector<int>> known_;      // the keys of the cuts in the programme
     // Which cuts join and leave between two solves, through AddCut and DropSlackCuts.
     CutRounds rounds_;
     std::vector<Change> changes_;

@@ -10,25 +10,40 @@ namespace {
 
 constexpr double kSupportTolerance = 1e-9;
 
-// The support graph as arcs in pairs: arc k and arc k ^ 1 are the two directions of one road,
-// each with the road's value as capacity.
+// The support graph as arcs grouped by the town they leave: arcs first[v] to first[v + 1] leave
+// town v, in the order of the roads, and arc twin[k] is the other direction of arc k's road;
+// each has the road's value as capacity.
 struct Network {
+    std::vector<int> first;
     std::vector<int> head;  // town the arc enters
+    std::vector<int> twin;
     std::vector<double> capacity;
-    std::vector<std::vector<int>> out;  // arcs leaving each town
 };
 
 Network MakeNetwork(int n, const std::vector<SupportRoad>& roads) {
     Network net;
-    net.out.resize(static_cast<std::size_t>(n));
+    net.first.assign(static_cast<std::size_t>(n) + 1, 0);
     for (const SupportRoad& road : roads) {
         if (road.x <= kSupportTolerance) continue;
-        net.out[static_cast<std::size_t>(road.a)].push_back(static_cast<int>(net.head.size()));
-        net.head.push_back(road.b);
-        net.capacity.push_back(road.x);
-        net.out[static_cast<std::size_t>(road.b)].push_back(static_cast<int>(net.head.size()));
-        net.head.push_back(road.a);
-        net.capacity.push_back(road.x);
+        ++net.first[static_cast<std::size_t>(road.a) + 1];
+        ++net.first[static_cast<std::size_t>(road.b) + 1];
+    }
+    for (std::size_t v = 0; v < static_cast<std::size_t>(n); ++v) net.first[v + 1] += net.first[v];
+    const auto arcs = static_cast<std::size_t>(net.first.back());
+    net.head.resize(arcs);
+    net.twin.resize(arcs);
+    net.capacity.resize(arcs);
+    std::vector<int> fill(net.first.begin(), net.first.end() - 1);
+    for (const SupportRoad& road : roads) {
+        if (road.x <= kSupportTolerance) continue;
+        const int ab = fill[static_cast<std::size_t>(road.a)]++;
+        const int ba = fill[static_cast<std::size_t>(road.b)]++;
+        net.head[static_cast<std::size_t>(ab)] = road.b;
+        net.head[static_cast<std::size_t>(ba)] = road.a;
+        net.twin[static_cast<std::size_t>(ab)] = ba;
+        net.twin[static_cast<std::size_t>(ba)] = ab;
+        net.capacity[static_cast<std::size_t>(ab)] = road.x;
+        net.capacity[static_cast<std::size_t>(ba)] = road.x;
     }
     return net;
 }
@@ -45,7 +60,8 @@ std::vector<int> Components(int n, const Network& net, int& count) {
         while (!stack.empty()) {
             const int t = stack.back();
             stack.pop_back();
-            for (const int arc : net.out[static_cast<std::size_t>(t)]) {
+            for (int arc = net.first[static_cast<std::size_t>(t)];
+                 arc < net.first[static_cast<std::size_t>(t) + 1]; ++arc) {
                 const int u = net.head[static_cast<std::size_t>(arc)];
                 if (component[static_cast<std::size_t>(u)] >= 0) continue;
                 component[static_cast<std::size_t>(u)] = count;
@@ -64,64 +80,113 @@ std::vector<std::vector<char>> MinimumCuts(int n, const Network& net, double tol
                                            const std::function<bool(std::uint64_t)>& poll) {
     // The least cut separating town 0 from some town t is the least cut of all, so a maximum
     // flow from 0 to every t finds every violated set, up to equal ones.
+    //
+    // A town t that no cut below the target separates from town 0 lies on town 0's side of
+    // every such cut, so it joins the source for the towns after it: the cuts below the target
+    // between the source and a later town stay those between town 0 and it, and so do the
+    // least of them. The augmenting paths are sought from t back to the source, which soon
+    // lies all around: most searches end a few roads away.
     std::vector<std::vector<char>> sets;
     const double target = 2.0 - tolerance;
+    const auto towns = static_cast<std::size_t>(n);
     std::set<std::vector<char>> seen;
-    std::vector<double> residual;
-    std::vector<int> parentArc(static_cast<std::size_t>(n));
+    std::vector<double> residual = net.capacity;
+    std::vector<int> changed;  // arcs whose residual differs from the capacity
+    std::vector<char> source(towns, 0);
+    source[0] = 1;
+    // The arc by which a search reached each town, valid where seen equals the search's number.
+    std::vector<int> via(towns, -1);
+    std::vector<std::uint32_t> seenIn(towns, 0);
+    std::uint32_t search = 0;
     std::vector<int> queue;
-    queue.reserve(static_cast<std::size_t>(n));
-    const auto arcs = static_cast<std::uint64_t>(net.head.size());
+    queue.reserve(towns);
     for (int t = 1; t < n && sets.size() < most; ++t) {
-        residual = net.capacity;
+        for (const int arc : changed) {
+            residual[static_cast<std::size_t>(arc)] = net.capacity[static_cast<std::size_t>(arc)];
+        }
+        changed.clear();
         double flow = 0.0;
         // Capacity scaling: paths of wide residuals first, so that a support full of tiny
         // values does not make for many tiny augmentations.
         double delta = 0.5;
         while (true) {
-            if (poll(arcs + 1)) return sets;
-            std::fill(parentArc.begin(), parentArc.end(), -1);
-            queue.assign(1, 0);
-            parentArc[0] = -2;
-            for (std::size_t k = 0;
-                 k < queue.size() && parentArc[static_cast<std::size_t>(t)] == -1; ++k) {
-                const int u = queue[k];
-                for (const int arc : net.out[static_cast<std::size_t>(u)]) {
-                    const int v = net.head[static_cast<std::size_t>(arc)];
-                    if (parentArc[static_cast<std::size_t>(v)] != -1 ||
-                        residual[static_cast<std::size_t>(arc)] <= delta)
+            ++search;
+            seenIn[static_cast<std::size_t>(t)] = search;
+            queue.assign(1, t);
+            int reached = -1;  // the source town the search came to
+            std::uint64_t work = 1;
+            for (std::size_t k = 0; k < queue.size() && reached < 0; ++k) {
+                const auto u = static_cast<std::size_t>(queue[k]);
+                const auto end = static_cast<std::size_t>(net.first[u + 1]);
+                work += end - static_cast<std::size_t>(net.first[u]);
+                for (auto arc = static_cast<std::size_t>(net.first[u]); arc < end; ++arc) {
+                    const int v = net.head[arc];
+                    // The path goes from v to u, on the arc paired with this one.
+                    const int back = net.twin[arc];
+                    if (seenIn[static_cast<std::size_t>(v)] == search ||
+                        residual[static_cast<std::size_t>(back)] <= delta)
                         continue;
-                    parentArc[static_cast<std::size_t>(v)] = arc;
+                    seenIn[static_cast<std::size_t>(v)] = search;
+                    via[static_cast<std::size_t>(v)] = back;
+                    if (source[static_cast<std::size_t>(v)] != 0) {
+                        reached = v;
+                        break;
+                    }
                     queue.push_back(v);
                 }
             }
-            if (parentArc[static_cast<std::size_t>(t)] == -1) {
+            if (poll(work)) return sets;
+            if (reached < 0) {
                 if (delta <= kSupportTolerance) break;
                 delta = std::max(delta / 8.0, kSupportTolerance);
                 continue;
             }
             double push = target - flow + 1.0;  // no need to find more than the target
-            for (int v = t; v != 0;) {
-                const int arc = parentArc[static_cast<std::size_t>(v)];
+            for (int v = reached; v != t;) {
+                const int arc = via[static_cast<std::size_t>(v)];
                 push = std::min(push, residual[static_cast<std::size_t>(arc)]);
-                v = net.head[static_cast<std::size_t>(arc ^ 1)];
+                v = net.head[static_cast<std::size_t>(arc)];
             }
-            for (int v = t; v != 0;) {
-                const int arc = parentArc[static_cast<std::size_t>(v)];
+            for (int v = reached; v != t;) {
+                const int arc = via[static_cast<std::size_t>(v)];
+                const int back = net.twin[static_cast<std::size_t>(arc)];
                 residual[static_cast<std::size_t>(arc)] -= push;
-                residual[static_cast<std::size_t>(arc ^ 1)] += push;
-                v = net.head[static_cast<std::size_t>(arc ^ 1)];
+                residual[static_cast<std::size_t>(back)] += push;
+                changed.push_back(arc);
+                changed.push_back(back);
+                v = net.head[static_cast<std::size_t>(arc)];
             }
             flow += push;
             if (flow >= target) break;
         }
-        if (flow >= target) continue;
-        // The towns that town 0 still reaches form one side of a least cut; the set is the
-        // other side, which holds t.
-        std::vector<char> set(static_cast<std::size_t>(n), 1);
-        for (int v = 0; v < n; ++v) {
-            if (parentArc[static_cast<std::size_t>(v)] != -1) set[static_cast<std::size_t>(v)] = 0;
+        if (flow >= target) {
+            source[static_cast<std::size_t>(t)] = 1;
+            continue;
         }
+        // The towns that the source still reaches form one side of a least cut; the set is
+        // the other side, which holds t.
+        ++search;
+        queue.clear();
+        for (int v = 0; v < n; ++v) {
+            if (source[static_cast<std::size_t>(v)] == 0) continue;
+            seenIn[static_cast<std::size_t>(v)] = search;
+            queue.push_back(v);
+        }
+        for (std::size_t k = 0; k < queue.size(); ++k) {
+            const auto u = static_cast<std::size_t>(queue[k]);
+            const auto end = static_cast<std::size_t>(net.first[u + 1]);
+            for (auto arc = static_cast<std::size_t>(net.first[u]); arc < end; ++arc) {
+                const int v = net.head[arc];
+                if (seenIn[static_cast<std::size_t>(v)] == search ||
+                    residual[arc] <= kSupportTolerance)
+                    continue;
+                seenIn[static_cast<std::size_t>(v)] = search;
+                queue.push_back(v);
+            }
+        }
+        if (poll(net.head.size() + 1)) return sets;
+        std::vector<char> set(towns, 1);
+        for (const int v : queue) set[static_cast<std::size_t>(v)] = 0;
         if (seen.insert(set).second) sets.push_back(std::move(set));
     }
     return sets;
