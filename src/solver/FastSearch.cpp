@@ -376,11 +376,20 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
         return SearchPolicy::Share(best - assignmentBound, best - twins->Bound(), beforeTurn);
     };
     if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
+    // The round trip after the twins' root solution often beats the first local search's, and
+    // every unit off the best total drops more roads below.
+    if (std::vector<int> start = twins->StartTour(); !start.empty()) {
+        const TourResult patched =
+            ImproveTour(costs, context, SearchPolicy::Kicks(n, false), std::move(start));
+        if (patched.found && patched.total < BestSoFar(context, offset).total) {
+            context.Improved(patched.total, patched.tour);
+        }
+        if (context.Stopped()) return Interrupted(context);
+    }
     // The twins' bound is the stronger one: the assignment search runs on the roads it leaves.
     Costs kept = costs;
-    if (!DropRoadsAbove(kept, *twins, BestSoFar(context, offset).total, context)) {
-        return Interrupted(context);
-    }
+    std::int64_t keptFor = BestSoFar(context, offset).total;
+    if (!DropRoadsAbove(kept, *twins, keptFor, context)) return Interrupted(context);
     std::unique_ptr<BranchAndBound> assignment =
         Prepared(Bounding::kAssignment, kept, context, offset);
     if (!assignment) return Unprepared(context);
@@ -399,6 +408,11 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
         case TwinShare::kAlone:
         case TwinShare::kNone:
             break;
+    }
+    // A better round trip found since leaves fewer roads.
+    if (const std::int64_t best = BestSoFar(context, offset).total; best < keptFor) {
+        keptFor = best;
+        if (!DropRoadsAbove(kept, *twins, keptFor, context)) return Interrupted(context);
     }
     const std::unique_ptr<BranchAndBound> last =
         Prepared(Bounding::kAssignment, kept, context, offset);
