@@ -376,16 +376,6 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
         return SearchPolicy::Share(best - assignmentBound, best - twins->Bound(), beforeTurn);
     };
     if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
-    // The round trip after the twins' root solution often beats the first local search's, and
-    // every unit off the best total drops more roads below.
-    if (std::vector<int> start = twins->StartTour(); !start.empty()) {
-        const TourResult patched =
-            ImproveTour(costs, context, SearchPolicy::Kicks(n, false), std::move(start));
-        if (patched.found && patched.total < BestSoFar(context, offset).total) {
-            context.Improved(patched.total, patched.tour);
-        }
-        if (context.Stopped()) return Interrupted(context);
-    }
     // The twins' bound is the stronger one: the assignment search runs on the roads it leaves.
     Costs kept = costs;
     std::int64_t keptFor = BestSoFar(context, offset).total;
