@@ -37,13 +37,16 @@ public:
           colOf_(Idx(n_) + 1) {
         std::iota(chainEnd_.begin(), chainEnd_.end(), 0);
         std::size_t roads = 0;
-        for (const std::int64_t c : costs.c) roads += c < kInf ? 1 : 0;
+        for (const std::int64_t c : costs.c) {
+            if (c < kInf) ++roads;
+        }
         if (roads * kSparseShare <= Idx(n_) * Idx(n_)) {
             roadsOf_.resize(Idx(n_));
             for (int i = 0; i < n_; ++i) {
                 for (int j = 0; j < n_; ++j) {
-                    if (costs.c[Idx(i) * Idx(n_) + Idx(j)] < kInf)
+                    if (costs.c[Idx(i) * Idx(n_) + Idx(j)] < kInf) {
                         roadsOf_[Idx(i)].push_back(j + 1);
+                    }
                 }
             }
             reached_.assign(Idx(n_) + 1, 0);

@@ -21,7 +21,9 @@ using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 std::string Towns(const RoundTrip& trip) {
     std::string text = std::to_string(trip.total) + ":";
-    for (const int t : trip.towns) text += " " + std::to_string(t);
+    for (const int t : trip.towns) {
+        text += " " + std::to_string(t);
+    }
     return text;
 }
 
@@ -65,8 +67,9 @@ TEST(TwinTownSearchTest, SparseOneWayTablesAgreeWithTheAssignmentSearch) {
             std::uniform_int_distribution<std::int32_t> length(0, high);
             std::bernoulli_distribution road(1.0 / 6.0);
             for (int a = 1; a <= n; ++a) {
-                for (int b = 1; b <= n; ++b)
+                for (int b = 1; b <= n; ++b) {
                     legs.Set(a, b, a != b && road(random) ? length(random) : X);
+                }
             }
             std::vector<int> order(static_cast<std::size_t>(n));
             std::iota(order.begin(), order.end(), 1);
