@@ -213,14 +213,6 @@ private:
         return true;
     }
 
-    // One shortest augmenting path from the free row i0 (1-based), Dijkstra on the reduced
-    // costs (all zero or more), then the duals of the columns reached move so that they stay
-    // feasible and every assigned road stays at reduced cost zero.
-    void Augment(Assignment& s, int i0) {
-        if (!roadsOf_.empty() && AugmentSparse(s, i0)) return;
-        AugmentDense(s, i0);
-    }
-
     // The duals and the assignment along the path found, from the distances of the columns
     // scanned and the column reached last.
     void Shift(Assignment& s, int i0, int sink, std::int64_t delta) {
@@ -293,7 +285,11 @@ private:
         }
     }
 
-    void AugmentDense(Assignment& s, int i0) {
+    // One shortest augmenting path from the free row i0 (1-based), Dijkstra on the reduced
+    // costs (all zero or more), then the duals of the columns reached move so that they stay
+    // feasible and every assigned road stays at reduced cost zero.
+    void Augment(Assignment& s, int i0) {
+        if (!roadsOf_.empty() && AugmentSparse(s, i0)) return;
         const int n = n_;
         todo_.clear();
         scanned_.clear();
@@ -342,7 +338,18 @@ private:
             colOf_[Idx(i)] = j;
             pick = relax(i, delta);
         }
-        Shift(s, i0, sink, delta);
+        for (const int j : scanned_) {
+            const std::int64_t shift = delta - dist_[Idx(j)];
+            s.v[Idx(j)] -= shift;
+            s.u[Idx(s.rowOf[Idx(j)])] += shift;
+        }
+        s.u[Idx(i0)] += delta;
+        for (int j = sink;;) {
+            const int i = way_[Idx(j)];
+            s.rowOf[Idx(j)] = i;
+            if (i == i0) break;
+            j = colOf_[Idx(i)];
+        }
     }
 
     static std::vector<int> TourFrom(const std::vector<int>& next) {
