@@ -1,6 +1,7 @@
 #include "AssignmentSearch.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -35,6 +36,21 @@ public:
           way_(Idx(n_) + 1),
           colOf_(Idx(n_) + 1) {
         std::iota(chainEnd_.begin(), chainEnd_.end(), 0);
+        std::size_t roads = 0;
+        for (const std::int64_t c : costs.c) {
+            if (c < kInf) ++roads;
+        }
+        if (roads * kSparseShare <= Idx(n_) * Idx(n_)) {
+            roadsOf_.resize(Idx(n_));
+            for (int i = 0; i < n_; ++i) {
+                for (int j = 0; j < n_; ++j) {
+                    if (costs.c[Idx(i) * Idx(n_) + Idx(j)] < kInf) {
+                        roadsOf_[Idx(i)].push_back(j + 1);
+                    }
+                }
+            }
+            reached_.assign(Idx(n_) + 1, 0);
+        }
     }
 
     bool Prepare(std::int64_t /*upperBound*/) override {
@@ -197,10 +213,83 @@ private:
         return true;
     }
 
+    // The duals and the assignment along the path found, from the distances of the columns
+    // scanned and the column reached last.
+    void Shift(Assignment& s, int i0, int sink, std::int64_t delta) {
+        for (const int j : scanned_) {
+            const std::int64_t shift = delta - dist_[Idx(j)];
+            s.v[Idx(j)] -= shift;
+            s.u[Idx(s.rowOf[Idx(j)])] += shift;
+        }
+        s.u[Idx(i0)] += delta;
+        for (int j = sink;;) {
+            const int i = way_[Idx(j)];
+            s.rowOf[Idx(j)] = i;
+            if (i == i0) break;
+            j = colOf_[Idx(i)];
+        }
+    }
+
+    // Augment over the roads of a sparse table (the roads left by a stronger bound): each row
+    // scanned relaxes its own roads only, and a heap gives the nearest column. False, with s
+    // untouched, when no path of roads reaches a free column, which the dense one settles.
+    bool AugmentSparse(Assignment& s, int i0) {
+        using Entry = std::pair<std::int64_t, int>;
+        heap_.clear();
+        scanned_.clear();
+        for (int j = 1; j <= n_; ++j) {
+            dist_[Idx(j)] = kHuge;
+            reached_[Idx(j)] = 0;
+        }
+        auto relax = [&](int i, std::int64_t base) {
+            const int fixedTo = succ_[Idx(i - 1)] + 1;  // 0 when the row is free
+            const std::int64_t ui = s.u[Idx(i)];
+            const std::int64_t* row = &work_[Idx(i - 1) * Idx(n_)];
+            for (const int j : roadsOf_[Idx(i - 1)]) {
+                if (reached_[Idx(j)] != 0) continue;
+                const int from = pred_[Idx(j - 1)];
+                if (fixedTo != 0 ? j != fixedTo : from >= 0 && from != i - 1) continue;
+                if (row[j - 1] >= kInf) continue;
+                const std::int64_t d = base + row[j - 1] - ui - s.v[Idx(j)];
+                if (d < dist_[Idx(j)]) {
+                    dist_[Idx(j)] = d;
+                    way_[Idx(j)] = i;
+                    heap_.emplace_back(d, j);
+                    std::push_heap(heap_.begin(), heap_.end(), std::greater<>());
+                }
+            }
+        };
+        relax(i0, 0);
+        while (true) {
+            int j = 0;
+            while (!heap_.empty()) {
+                std::pop_heap(heap_.begin(), heap_.end(), std::greater<>());
+                const Entry top = heap_.back();
+                heap_.pop_back();
+                if (reached_[Idx(top.second)] == 0 && top.first == dist_[Idx(top.second)]) {
+                    j = top.second;
+                    break;
+                }
+            }
+            if (j == 0) return false;
+            reached_[Idx(j)] = 1;
+            const std::int64_t delta = dist_[Idx(j)];
+            const int i = s.rowOf[Idx(j)];
+            if (i == 0) {
+                Shift(s, i0, j, delta);
+                return true;
+            }
+            scanned_.push_back(j);
+            colOf_[Idx(i)] = j;
+            relax(i, delta);
+        }
+    }
+
     // One shortest augmenting path from the free row i0 (1-based), Dijkstra on the reduced
     // costs (all zero or more), then the duals of the columns reached move so that they stay
     // feasible and every assigned road stays at reduced cost zero.
     void Augment(Assignment& s, int i0) {
+        if (!roadsOf_.empty() && AugmentSparse(s, i0)) return;
         const int n = n_;
         todo_.clear();
         scanned_.clear();
@@ -535,6 +624,13 @@ private:
     std::vector<int> colOf_;          // per row: its column, for the rows reached
     std::vector<int> todo_;           // columns not yet reached for good
     std::vector<int> scanned_;
+    // On a sparse table: the columns of every row's roads, 1-based, and per column whether the
+    // sparse augment reached it for good, and its heap of (distance, column).
+    std::vector<std::vector<int>> roadsOf_;
+    std::vector<char> reached_;
+    std::vector<std::pair<std::int64_t, int>> heap_;
+    // The sparse augment runs on tables with at most one road in this many (speed choice).
+    static constexpr std::size_t kSparseShare = 4;
     TourResult result_;
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;

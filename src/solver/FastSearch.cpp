@@ -378,9 +378,8 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
     // The twins' bound is the stronger one: the assignment search runs on the roads it leaves.
     Costs kept = costs;
-    if (!DropRoadsAbove(kept, *twins, BestSoFar(context, offset).total, context)) {
-        return Interrupted(context);
-    }
+    std::int64_t keptFor = BestSoFar(context, offset).total;
+    if (!DropRoadsAbove(kept, *twins, keptFor, context)) return Interrupted(context);
     std::unique_ptr<BranchAndBound> assignment =
         Prepared(Bounding::kAssignment, kept, context, offset);
     if (!assignment) return Unprepared(context);
@@ -399,6 +398,11 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
         case TwinShare::kAlone:
         case TwinShare::kNone:
             break;
+    }
+    // A better round trip found since leaves fewer roads.
+    if (const std::int64_t best = BestSoFar(context, offset).total; best < keptFor) {
+        keptFor = best;
+        if (!DropRoadsAbove(kept, *twins, keptFor, context)) return Interrupted(context);
     }
     const std::unique_ptr<BranchAndBound> last =
         Prepared(Bounding::kAssignment, kept, context, offset);

@@ -72,7 +72,10 @@ struct SearchPolicy {
     // brought the best total down (speed choice) ...
     static constexpr std::int64_t kTwinsToTheEndGapRatio = 5;
     // ... and get a turn of their own where it is this part or less; at a ratio near 3 (ftv170)
-    // their turn ended unproven and only delayed the assignment search (speed choice).
+    // their turn ended unproven and only delayed the assignment search: alone, with the optimum
+    // known from their root solution, they prove ftv170 in about 14,000 nodes and 90 cpu s,
+    // the assignment search on the roads they leave in about 620,000 nodes and 17 (speed
+    // choice).
     static constexpr std::int64_t kTwinsTurnGapRatio = 4;
     // The assignment search's first turn: it copes with wide gaps on tables with long runs of
     // equal lengths (speed choice).

@@ -1,5 +1,9 @@
 #include "TwinTownSearch.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "BranchAndCut.h"
 #include "OneTreeSearch.h"
 
@@ -36,6 +40,28 @@ std::vector<int> WithoutTwins(const std::vector<int>& tour, int n) {
     return towns;
 }
 
+// The round trip of the asymmetric table, from town 0, that a round trip of the twin table runs
+// through when it holds every twin road: each town is left from its twin. Empty when some twin
+// road is missing.
+std::vector<int> FoldedTour(const std::vector<int>& tour, int n) {
+    const std::size_t size = tour.size();
+    if (size != 2 * Idx(n)) return {};
+    const auto home =
+        static_cast<std::size_t>(std::find(tour.begin(), tour.end(), 0) - tour.begin());
+    if (home == size) return {};
+    // Read forwards when town 0's twin follows it, backwards when it comes before.
+    const bool forwards = tour[(home + 1) % size] == n;
+    if (!forwards && tour[(home + size - 1) % size] != n) return {};
+    std::vector<int> towns;
+    for (std::size_t k = 0; k < size; k += 2) {
+        const std::size_t at = forwards ? (home + k) % size : (home + size - k) % size;
+        const std::size_t twin = forwards ? (at + 1) % size : (at + size - 1) % size;
+        if (tour[at] >= n || tour[twin] != tour[at] + n) return {};
+        towns.push_back(tour[at]);
+    }
+    return towns;
+}
+
 std::vector<int> WithTwins(const std::vector<int>& tour, int n) {
     std::vector<int> towns;
     for (const int t : tour) {
@@ -67,7 +93,11 @@ public:
         }
         return search_->Prepare(upperBound);
     }
+    [[nodiscard]] std::vector<int> StartTour() const override {
+        return FoldedTour(search_->StartTour(), n_);
+    }
     [[nodiscard]] std::int64_t Bound() const override { return search_->Bound(); }
+    std::int64_t RaisedBound(std::int64_t limit) override { return search_->RaisedBound(limit); }
     bool Fix(int a, int b) override { return search_->Fix(a + n_, b); }
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return search_->BoundWith(a + n_, b);
