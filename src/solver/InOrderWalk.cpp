@@ -15,8 +15,6 @@ constexpr std::int64_t kHeld = std::int64_t{1} << 44;
 // than the search they spared on tables with few: pr152 5.2 s against 3.2 s (speed choice).
 constexpr int kQuickCompletionKicks = 20;
 constexpr int kCompletionKicksPerTown = 1;
-// Calls of the rounds of cuts, at most, on a town the first ones left (speed choice).
-constexpr int kMoreRaises = 20;
 
 // A round trip of the least total that begins with tour[0..k-1] and then c, found by the local
 // search on the towns not yet taken; empty when it found none. The rest runs from c through
@@ -102,7 +100,7 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 search.Unfix();
                 continue;
             }
-            std::int64_t raised = search.RaisedBound(optimum);
+            const std::int64_t raised = search.RaisedBound(optimum);
             if (raised > optimum) {
                 search.Unfix();
                 continue;
@@ -120,18 +118,6 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 // below it, c is mostly in no round trip of that total (pr152: none of 30).
                 if (completed.empty() && raised == optimum)
                     completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
-            }
-            // More rounds of cuts while they raise the bound: cheaper than the search they
-            // may spare.
-            for (int more = 0; completed.empty() && more < kMoreRaises && raised < optimum;
-                 ++more) {
-                const std::int64_t higher = search.RaisedBound(optimum);
-                if (higher <= raised) break;
-                raised = higher;
-            }
-            if (raised > optimum) {
-                search.Unfix();
-                continue;
             }
             if (!completed.empty()) {
                 tour = std::move(completed);
