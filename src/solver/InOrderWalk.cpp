@@ -100,11 +100,6 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 search.Unfix();
                 continue;
             }
-            const std::int64_t raised = search.RaisedBound(optimum);
-            if (raised > optimum) {
-                search.Unfix();
-                continue;
-            }
             // A round trip of the least total that goes on to c settles the position: every
             // smaller town was ruled out before. The local search finds one at once on tables
             // full of ties, and mostly with more kicks where the search may branch long to
@@ -112,11 +107,21 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
             // no answer in a minute).
             std::vector<int> completed;
-            if (costs.symmetric) {
-                completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+            // With the bound at the least total already (ties), the quick local search goes
+            // before the rounds of cuts: it mostly completes, and then spares them.
+            const bool tied = costs.symmetric && search.Bound() == optimum;
+            if (tied) completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+            if (completed.empty()) {
+                const std::int64_t raised = search.RaisedBound(optimum);
+                if (raised > optimum) {
+                    search.Unfix();
+                    continue;
+                }
+                if (costs.symmetric && !tied)
+                    completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
                 // The thorough one only where the bound cannot tell c from the least total:
                 // below it, c is mostly in no round trip of that total (pr152: none of 30).
-                if (completed.empty() && raised == optimum)
+                if (costs.symmetric && completed.empty() && raised == optimum)
                     completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
             }
             if (!completed.empty()) {
