@@ -88,6 +88,7 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
         }
         const int last = tour[Idx(k - 1)];
         const int known = tour[Idx(k)];
+        bool prefixRaised = false;
         for (int c = 1; c < n; ++c) {
             if (used[Idx(c)] != 0 || !costs.Road(last, c)) continue;
             if (c == known) {
@@ -96,6 +97,19 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 break;
             }
             if (search.BoundWith(last, c) > optimum) continue;
+            // The first town of a position that the duals at hand leave: when the prefix's
+            // bound is below the least total, it gets the rounds of cuts once. Their cuts stay,
+            // and the searches that decide the towns of this position and the next ones branch
+            // less (nodes of pr76 387 to 373, pr152 416 to 397, si175 3636 to 2717, its walk
+            // 27.8 s to 15.7 s). At the least total already (ties) they add little, and cost
+            // time (brg180 walk 1.9 s to 3.1 s).
+            if (!prefixRaised) {
+                prefixRaised = true;
+                if (search.Bound() < optimum) {
+                    search.RaisedBound(optimum);
+                    if (search.BoundWith(last, c) > optimum) continue;
+                }
+            }
             if (!search.Fix(last, c) || search.Bound() > optimum) {
                 search.Unfix();
                 continue;
