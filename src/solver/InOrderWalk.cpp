@@ -101,8 +101,9 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // bound is below the least total, it gets the rounds of cuts once. Their cuts stay,
             // and the searches that decide the towns of this position and the next ones branch
             // less (nodes of pr76 387 to 373, pr152 416 to 397, si175 3636 to 2717, its walk
-            // 27.8 s to 15.7 s). At the least total already (ties) they add little, and cost
-            // time (brg180 walk 1.9 s to 3.1 s).
+            // 27.8 s to 15.7 s); where no town needs the search they only cost time (lin318
+            // walk 0.9 s to 1.4 s). At the least total already (ties) they add little, and cost
+            // more (brg180 walk 1.9 s to 3.1 s).
             if (!prefixRaised) {
                 prefixRaised = true;
                 if (search.Bound() < optimum) {
