@@ -88,6 +88,7 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
         }
         const int last = tour[Idx(k - 1)];
         const int known = tour[Idx(k)];
+        bool prefixRaised = false;
         for (int c = 1; c < n; ++c) {
             if (used[Idx(c)] != 0 || !costs.Road(last, c)) continue;
             if (c == known) {
@@ -96,8 +97,21 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 break;
             }
             if (search.BoundWith(last, c) > optimum) continue;
-            if (!search.Fix(last, c) || search.Bound() > optimum ||
-                search.RaisedBound(optimum) > optimum) {
+            // The first town of a position that the duals at hand leave: when the prefix's
+            // bound is below the least total, it gets the rounds of cuts once. Their cuts stay,
+            // and the searches that decide the towns of this position and the next ones branch
+            // less (nodes of pr76 387 to 373, pr152 416 to 397, si175 3636 to 2717, its walk
+            // 27.8 s to 15.7 s); where no town needs the search they only cost time (lin318
+            // walk 0.9 s to 1.4 s). At the least total already (ties) they add little, and cost
+            // more (brg180 walk 1.9 s to 3.1 s).
+            if (!prefixRaised) {
+                prefixRaised = true;
+                if (search.Bound() < optimum) {
+                    search.RaisedBound(optimum);
+                    if (search.BoundWith(last, c) > optimum) continue;
+                }
+            }
+            if (!search.Fix(last, c) || search.Bound() > optimum) {
                 search.Unfix();
                 continue;
             }
@@ -108,9 +122,21 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
             // no answer in a minute).
             std::vector<int> completed;
-            if (costs.symmetric) {
-                completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
-                if (completed.empty())
+            // With the bound at the least total already (ties), the quick local search goes
+            // before the rounds of cuts: it mostly completes, and then spares them.
+            const bool tied = costs.symmetric && search.Bound() == optimum;
+            if (tied) completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+            if (completed.empty()) {
+                const std::int64_t raised = search.RaisedBound(optimum);
+                if (raised > optimum) {
+                    search.Unfix();
+                    continue;
+                }
+                if (costs.symmetric && !tied)
+                    completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
+                // The thorough one only where the bound cannot tell c from the least total:
+                // below it, c is mostly in no round trip of that total (pr152: none of 30).
+                if (costs.symmetric && completed.empty() && raised == optimum)
                     completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, true);
             }
             if (!completed.empty()) {

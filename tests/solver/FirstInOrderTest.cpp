@@ -12,10 +12,14 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BranchAndBound.h"
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "InOrderWalk.h"
+#include "SearchCore.h"
 #include "SolverTestSupport.h"
 
 namespace salesman {
@@ -300,6 +304,134 @@ TEST(FirstInOrderTest, EqualLengthsGiveTheTownsInOrder) {
         EXPECT_EQ(Solve(legs, c.method), expected) << c.n << " towns, symmetric " << c.symmetric
                                                    << ", method " << static_cast<int>(c.method);
     }
+}
+
+// A search for the walk down in order that enumerates the round trips of a small table. Its
+// bounds are the least total with the legs fixed so far, less a slack for the cheap ones (twice)
+// and the raised one (once), so that towns reach every stage of the walk; its search hands back
+// the last round trip in order within the limit, the one the walk must least rely on.
+class EnumeratedSearch final : public detail::BranchAndBound {
+public:
+    EnumeratedSearch(const detail::Costs& costs, std::int64_t slack)
+        : costs_(costs), slack_(slack) {}
+
+    bool Prepare(std::int64_t /*upperBound*/) override { return true; }
+    [[nodiscard]] std::int64_t Bound() const override { return Weakened(Least(fixed_), 2); }
+    bool Fix(int a, int b) override {
+        fixed_.emplace_back(a, b);
+        return Least(fixed_) < detail::kInf;
+    }
+    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
+        std::vector<std::pair<int, int>> with = fixed_;
+        with.emplace_back(a, b);
+        return Weakened(Least(with), 2);
+    }
+    void Unfix() override { fixed_.pop_back(); }
+    std::int64_t RaisedBound(std::int64_t /*limit*/) override { return Weakened(Least(fixed_), 1); }
+    detail::TourResult Search(std::int64_t limit, bool /*firstOnly*/) override {
+        ++searches_;
+        detail::TourResult result;
+        Enumerate(fixed_, [&](const std::vector<int>& tour, std::int64_t total) {
+            if (total > limit) return;
+            result.found = true;
+            result.total = total;
+            result.tour = tour;  // ascending order: the last one stays
+        });
+        return result;
+    }
+
+    [[nodiscard]] std::size_t Fixed() const { return fixed_.size(); }
+    [[nodiscard]] int Searches() const { return searches_; }
+    // The last round trip in order of the least total (0-based, from town 0).
+    [[nodiscard]] std::vector<int> LastOptimum() const {
+        const std::int64_t least = Least({});
+        std::vector<int> last;
+        Enumerate({}, [&](const std::vector<int>& tour, std::int64_t total) {
+            if (total == least) last = tour;
+        });
+        return last;
+    }
+    [[nodiscard]] std::int64_t Least(const std::vector<std::pair<int, int>>& fixed) const {
+        std::int64_t least = detail::kInf;
+        Enumerate(fixed, [&](const std::vector<int>& /*tour*/, std::int64_t total) {
+            least = std::min(least, total);
+        });
+        return least;
+    }
+
+private:
+    [[nodiscard]] std::int64_t Weakened(std::int64_t least, std::int64_t times) const {
+        return least >= detail::kInf ? detail::kInf : least - times * slack_;
+    }
+
+    // Every round trip from town 0 with real roads that takes each fixed leg in its direction,
+    // in ascending order, with its total.
+    template <typename Visit>
+    void Enumerate(const std::vector<std::pair<int, int>>& fixed, Visit visit) const {
+        std::vector<int> tour(static_cast<std::size_t>(costs_.n));
+        std::iota(tour.begin(), tour.end(), 0);
+        do {
+            const std::int64_t total = detail::TourCost(costs_, tour);
+            if (total >= detail::kInf) continue;
+            const bool takesFixed = std::ranges::all_of(fixed, [&](const auto& leg) {
+                const auto at = std::find(tour.begin(), tour.end(), leg.first) - tour.begin();
+                return tour[static_cast<std::size_t>(at + 1) % tour.size()] == leg.second;
+            });
+            if (takesFixed) visit(tour, total);
+        } while (std::next_permutation(tour.begin() + 1, tour.end()));
+    }
+
+    const detail::Costs& costs_;
+    std::int64_t slack_;
+    std::vector<std::pair<int, int>> fixed_;
+    int searches_ = 0;
+};
+
+// The walk alone, from the last round trip of the least total in order, over a search whose
+// bounds are exact, a little weak or too weak to rule out anything: it ends at the enumeration's
+// first round trip, whichever stage decides each town, and leaves no road fixed. The weak bounds
+// leave towns in no round trip of the least total to the search, and ones in such a round trip
+// to the local search or, where it finds none, the search.
+TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
+    std::mt19937_64 random(20261217);
+    int searched = 0;
+    for (int t = 0; t < 24; ++t) {
+        const int n = 7 + t % 3;
+        const bool symmetric = t % 4 != 3;
+        std::uniform_int_distribution<int> length(3, 6);
+        std::bernoulli_distribution missing(t % 2 == 0 ? 0.0 : 0.15);
+        LegMatrix legs(n);
+        for (int a = 1; a <= n; ++a) {
+            for (int b = symmetric ? a + 1 : 1; b <= n; ++b) {
+                if (a == b) continue;
+                legs.Set(a, b, missing(random) ? X : length(random));
+                if (symmetric) legs.Set(b, a, legs.At(a, b));
+            }
+        }
+        const RoundTrip expected = ExhaustiveSearch(legs);
+        if (!expected.found) continue;
+        const detail::Costs costs = detail::MakeCosts(legs);
+        for (const std::int64_t slack : {0, 1, 100}) {
+            const std::string what =
+                "table " + std::to_string(t) + ", slack " + std::to_string(slack);
+            EnumeratedSearch search(costs, slack);
+            SearchControl control;
+            detail::SearchContext context(control);
+            const std::vector<int> last = search.LastOptimum();
+            const detail::TourResult walked =
+                detail::WalkInOrder(costs, search, context, expected.total, last);
+            ASSERT_TRUE(walked.found) << what;
+            std::vector<int> towns = walked.tour;
+            for (int& town : towns) ++town;
+            EXPECT_EQ(Found(walked.total, towns), expected)
+                << what << "\nexpected " << Describe(expected) << "\nactual   "
+                << Describe(Found(walked.total, towns));
+            EXPECT_EQ(search.Fixed(), 0U) << what;
+            searched += search.Searches();
+        }
+    }
+    // The weak bounds sent towns to the search: the stage this test is for was reached.
+    EXPECT_GT(searched, 0);
 }
 
 }  // namespace
