@@ -10,15 +10,14 @@
 //   SolverBench --plane 1000 1  one 1000-town table of points in the plane
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <vector>
 
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "PlaneTowns.h"
 
 namespace {
 
@@ -33,25 +32,7 @@ salesman::LegMatrix RandomTable(int n, std::int32_t high, std::uint64_t seed) {
 }
 
 salesman::LegMatrix PlaneTable(int n, std::uint64_t seed) {
-    std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> coordinate(0.0, 1000000.0);
-    std::vector<double> x(static_cast<std::size_t>(n));
-    std::vector<double> y(static_cast<std::size_t>(n));
-    for (int v = 0; v < n; ++v) {
-        x[static_cast<std::size_t>(v)] = std::floor(coordinate(random));
-        y[static_cast<std::size_t>(v)] = std::floor(coordinate(random));
-    }
-    salesman::LegMatrix legs(n);
-    for (int a = 1; a <= n; ++a) {
-        for (int b = 1; b <= n; ++b) {
-            const double dx =
-                x[static_cast<std::size_t>(a - 1)] - x[static_cast<std::size_t>(b - 1)];
-            const double dy =
-                y[static_cast<std::size_t>(a - 1)] - y[static_cast<std::size_t>(b - 1)];
-            legs.Set(a, b, static_cast<std::int32_t>(std::lround(std::sqrt(dx * dx + dy * dy))));
-        }
-    }
-    return legs;
+    return salesman::test_support::PlaneTowns(n, seed, 1000000.0);
 }
 
 template <typename F>

@@ -338,18 +338,7 @@ private:
             colOf_[Idx(i)] = j;
             pick = relax(i, delta);
         }
-        for (const int j : scanned_) {
-            const std::int64_t shift = delta - dist_[Idx(j)];
-            s.v[Idx(j)] -= shift;
-            s.u[Idx(s.rowOf[Idx(j)])] += shift;
-        }
-        s.u[Idx(i0)] += delta;
-        for (int j = sink;;) {
-            const int i = way_[Idx(j)];
-            s.rowOf[Idx(j)] = i;
-            if (i == i0) break;
-            j = colOf_[Idx(i)];
-        }
+        Shift(s, i0, sink, delta);
     }
 
     static std::vector<int> TourFrom(const std::vector<int>& next) {

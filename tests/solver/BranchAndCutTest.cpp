@@ -73,15 +73,17 @@ LegMatrix RandomSymmetric(std::mt19937_64& random, int n, double missing, std::i
     return legs;
 }
 
+// A kind of random symmetric table: its share of missing roads and its range of lengths.
+struct Family {
+    const char* name;
+    double missing;
+    std::int32_t low;
+    std::int32_t high;
+};
+
 // Thousands of small symmetric tables against the enumeration: negative and huge lengths,
 // missing roads and ties, where rounding or a road left out of the core would show first.
 TEST(BranchAndCutTest, RootBoundsNeverExceedTheOptimumOfRandomTables) {
-    struct Family {
-        const char* name;
-        double missing;
-        std::int32_t low;
-        std::int32_t high;
-    };
     const Family families[] = {
         {"full", 0.0, 0, 1000},
         {"sparse", 0.4, 0, 100},
@@ -163,12 +165,6 @@ Searched SearchBelow(const detail::Costs& costs, std::int64_t prepared, std::int
 // limit at the optimum itself, where the most children go, the optimum must still be found
 // (with a road fixed in from outside, as the walk in order does, too), and one below it nothing.
 TEST(BranchAndCutTest, SearchBelowTheRootFindsTheOptimumAndNothingLess) {
-    struct Family {
-        const char* name;
-        double missing;
-        std::int32_t low;
-        std::int32_t high;
-    };
     const Family families[] = {
         {"full", 0.0, 0, 1000},         {"sparse", 0.3, 0, 100},          {"ties", 0.0, 0, 3},
         {"negative", 0.1, -1000, 1000}, {"huge", 0.0, kMax - 1000, kMax},

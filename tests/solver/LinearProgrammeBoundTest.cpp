@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PlaneTowns.h"
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
 
@@ -19,26 +20,13 @@ using namespace salesman::test_support;  // NOLINT(google-build-using-namespace)
 
 // Towns at random points, rounded Euclidean lengths, and a share of the roads missing.
 LegMatrix RandomPlane(std::mt19937_64& random, int n, double missing) {
-    std::uniform_real_distribution<double> coordinate(0.0, 1000.0);
+    LegMatrix legs = PlaneTowns(n, random(), 1000.0);
     std::bernoulli_distribution gone(missing);
-    std::vector<double> x(static_cast<std::size_t>(n));
-    std::vector<double> y(static_cast<std::size_t>(n));
-    for (int v = 0; v < n; ++v) {
-        x[static_cast<std::size_t>(v)] = coordinate(random);
-        y[static_cast<std::size_t>(v)] = coordinate(random);
-    }
-    LegMatrix legs(n);
     for (int a = 1; a <= n; ++a) {
-        legs.Set(a, a, 0);
         for (int b = a + 1; b <= n; ++b) {
-            const double dx =
-                x[static_cast<std::size_t>(a - 1)] - x[static_cast<std::size_t>(b - 1)];
-            const double dy =
-                y[static_cast<std::size_t>(a - 1)] - y[static_cast<std::size_t>(b - 1)];
-            const auto leg = static_cast<std::int32_t>(std::lround(std::sqrt(dx * dx + dy * dy)));
-            const std::int32_t value = gone(random) ? X : leg;
-            legs.Set(a, b, value);
-            legs.Set(b, a, value);
+            if (!gone(random)) continue;
+            legs.Set(a, b, X);
+            legs.Set(b, a, X);
         }
     }
     return legs;
