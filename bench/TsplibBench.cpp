@@ -15,8 +15,7 @@
 //
 // Without names every instance of optima.csv and optima-large.csv with a file is solved,
 // smallest first; a name ending in .tsp or .atsp is read from that path (no optimum listed). The
-// data
-// folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
+// data folder is TSPLIB_DIR or the one given at build time. "first in order" is checked against the
 // subset dynamic programming, an independent method, up to 20 towns; above that only the
 // direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
 // forces one branch and bound (bb: assignment or 1-tree bound; twins: 1-tree bound on twin
