@@ -373,7 +373,7 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     }
     auto share = [&](bool beforeTurn) {
         const std::int64_t best = BestSoFar(context, offset).total;
-        return SearchPolicy::Share(best - assignmentBound, best - twins->Bound(), beforeTurn);
+        return SearchPolicy::Share(n, best - assignmentBound, best - twins->Bound(), beforeTurn);
     };
     if (share(true) == TwinShare::kAlone) return ToTheEnd(costs, *twins, context, offset);
     // The twins' bound is the stronger one: the assignment search runs on the roads it leaves.

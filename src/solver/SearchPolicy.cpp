@@ -36,10 +36,13 @@ bool SearchPolicy::TwinsMayPay(int n, bool symmetric, SearchMethod method, bool 
            (bestTotal - assignmentBound) * 100 > kTwinsGapPercent * bestTotal;
 }
 
-TwinShare SearchPolicy::Share(std::int64_t assignmentGap, std::int64_t twinGap, bool first) {
-    if (first)
-        return assignmentGap >= kTwinsAloneGapRatio * twinGap ? TwinShare::kAlone
-                                                              : TwinShare::kNone;
+TwinShare SearchPolicy::Share(int n, std::int64_t assignmentGap, std::int64_t twinGap, bool first) {
+    if (first) {
+        const bool alone = assignmentGap >= kTwinsAloneGapRatio * twinGap ||
+                           (n >= kTwinsAloneTowns &&
+                            2 * assignmentGap >= kTwinsAloneGapHalvesOfManyTowns * twinGap);
+        return alone ? TwinShare::kAlone : TwinShare::kNone;
+    }
     if (assignmentGap >= kTwinsToTheEndGapRatio * twinGap) return TwinShare::kToTheEnd;
     if (assignmentGap >= kTwinsTurnGapRatio * twinGap) return TwinShare::kTurn;
     return TwinShare::kNone;

@@ -68,6 +68,17 @@ struct SearchPolicy {
     // and the assignment search's turn costs a second that the twins do not need (speed
     // choice) ...
     static constexpr std::int64_t kTwinsAloneGapRatio = 9;
+    // ... and on tables from kTwinsAloneTowns towns where it is two thirds of the assignment's
+    // or less: the assignment tree grows with the towns as well as with the gap, and ftv170
+    // (171 towns, the twins' gap about half the assignment's against the first local search's
+    // round trip, a third against the optimum) took the assignment search about 615,000 nodes
+    // and 16.5 cpu s, the twins' linear programme alone 228 nodes and 8.6; below 100 towns the
+    // assignment search stays faster at ratios up to 7 (ftv55, ftv64, ftv70: 0.1-0.2 cpu s
+    // against 0.15-0.45) (speed choice) ...
+    static constexpr int kTwinsAloneTowns = 100;
+    // The assignment's gap in halves of the twins' there: 3 is one and a half times.
+    static constexpr std::int64_t kTwinsAloneGapHalvesOfManyTowns = 3;
+
     // ... to the end where it is this part or less once the assignment search's turn has
     // brought the best total down (speed choice) ...
     static constexpr std::int64_t kTwinsToTheEndGapRatio = 5;
@@ -97,9 +108,10 @@ struct SearchPolicy {
     // on asymmetric tables with a round trip known, and then by the speed rules above.
     [[nodiscard]] static bool TwinsMayPay(int n, bool symmetric, SearchMethod method, bool found,
                                           std::int64_t bestTotal, std::int64_t assignmentBound);
-    // The share of the twins by the gaps of the two bounds to the best total: before the
-    // assignment search's turn (first = true) only kAlone or kNone; after it, any but kAlone.
-    [[nodiscard]] static TwinShare Share(std::int64_t assignmentGap, std::int64_t twinGap,
+    // The share of the twins on a table of n towns by the gaps of the two bounds to the best
+    // total: before the assignment search's turn (first = true) only kAlone or kNone; after it,
+    // any but kAlone.
+    [[nodiscard]] static TwinShare Share(int n, std::int64_t assignmentGap, std::int64_t twinGap,
                                          bool first);
 };
 

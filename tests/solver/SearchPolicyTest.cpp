@@ -76,13 +76,23 @@ TEST(SearchPolicyTest, TwinTownsJoinOnlyWhenTheSearchChooses) {
 // run alone (the assignment search has had its turn).
 TEST(SearchPolicyTest, TheTwinsRunAloneOnlyBeforeTheFirstTurn) {
     for (const std::int64_t twinGap : {0, 1, 10, 100, 1000}) {
-        const TwinShare before = SearchPolicy::Share(1000, twinGap, true);
+        const TwinShare before = SearchPolicy::Share(50, 1000, twinGap, true);
         EXPECT_TRUE(before == TwinShare::kAlone || before == TwinShare::kNone) << twinGap;
-        EXPECT_NE(SearchPolicy::Share(1000, twinGap, false), TwinShare::kAlone) << twinGap;
+        EXPECT_NE(SearchPolicy::Share(50, 1000, twinGap, false), TwinShare::kAlone) << twinGap;
     }
     // No gap of their own: the twins' bound proves the best total at once.
-    EXPECT_EQ(SearchPolicy::Share(1000, 0, true), TwinShare::kAlone);
-    EXPECT_EQ(SearchPolicy::Share(1000, 0, false), TwinShare::kToTheEnd);
+    EXPECT_EQ(SearchPolicy::Share(50, 1000, 0, true), TwinShare::kAlone);
+    EXPECT_EQ(SearchPolicy::Share(50, 1000, 0, false), TwinShare::kToTheEnd);
+}
+
+// The assignment tree grows with the towns as well as with the gap: at a gap ratio where a
+// table of 70 towns keeps the assignment search, one of 171 gives the twins the whole search;
+// below the ratio that pays on every size the assignment search still gets its turn.
+TEST(SearchPolicyTest, ManyTownsGiveTheTwinsTheSearchAtASmallerGapRatio) {
+    EXPECT_EQ(SearchPolicy::Share(70, 184, 29, true), TwinShare::kNone);
+    EXPECT_EQ(SearchPolicy::Share(171, 171, 86, true), TwinShare::kAlone);
+    EXPECT_EQ(SearchPolicy::Share(171, 120, 86, true), TwinShare::kNone);
+    EXPECT_EQ(SearchPolicy::Share(70, 270, 29, true), TwinShare::kAlone);
 }
 
 }  // namespace
