@@ -9,6 +9,7 @@
 #include "Blossoms.h"
 #include "Combs.h"
 #include "LinearProgrammeBound.h"
+#include "OneWayCombs.h"
 #include "SubtourCuts.h"
 
 namespace salesman::detail {
@@ -80,6 +81,11 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
     }
     for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
     for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
+    if (const int towns = context_.TwinTowns(); towns > 0 && 2 * towns == n_) {
+        for (Comb& comb : OneWayCombs(towns, support, root, kTolerance, Idx(towns), poll)) {
+            combs.push_back(std::move(comb));
+        }
+    }
     for (const Comb& comb : combs) {
         if (programme.AddCut(CombCut(comb, n_), kTolerance)) added = true;
     }

@@ -93,6 +93,11 @@ public:
     // Round trips handed in also visit helper towns numbered from count up, which are left out
     // (0 for none).
     void DropTownsFrom(int count) { dropFrom_ = count; }
+    // The branch and cut works on the twin table of a one-way table of this many towns, with
+    // every twin road fixed in: town i + towns is town i's twin (0 for none). Its rounds of
+    // cuts then look for combs of the one-way table as well.
+    void SetTwinTowns(int towns) { twinTowns_ = towns; }
+    [[nodiscard]] int TwinTowns() const { return twinTowns_; }
     // Calls the callback now and then while the search is busy (at a node).
     void Tick();
 
@@ -114,6 +119,7 @@ private:
     bool stopped_ = false;
     std::int64_t offset_ = 0;
     int dropFrom_ = 0;
+    int twinTowns_ = 0;
     bool hasBest_ = false;
     std::int64_t bestTotal_ = 0;
     std::vector<int> bestTour_;

@@ -80,8 +80,12 @@ public:
           search_(linearProgramme ? MakeBranchAndCutSearch(twin_, context)
                                   : MakeOneTreeSearch(twin_, context, /*combs=*/false)) {
         context_.DropTownsFrom(n_);
+        if (linearProgramme) context_.SetTwinTowns(n_);
     }
-    ~TwinTownSearch() override { context_.DropTownsFrom(0); }
+    ~TwinTownSearch() override {
+        context_.DropTownsFrom(0);
+        context_.SetTwinTowns(0);
+    }
     TwinTownSearch(const TwinTownSearch&) = delete;
     TwinTownSearch& operator=(const TwinTownSearch&) = delete;
 
