@@ -22,6 +22,11 @@ using detail::SupportRoad;
 
 constexpr double kTolerance = 1e-4;
 
+// The place of a -> b in an n * n matrix.
+std::size_t Cell(int a, int b, int n) {
+    return static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b);
+}
+
 // The support on the twin table of a one-way solution x (n * n, x[a * n + b] on a -> b): every
 // twin road at 1, the road a -> b between a's twin a + n and b.
 std::vector<SupportRoad> TwinSupport(const std::vector<double>& x, int n) {
@@ -29,7 +34,7 @@ std::vector<SupportRoad> TwinSupport(const std::vector<double>& x, int n) {
     for (int a = 0; a < n; ++a) {
         support.push_back({a, a + n, 1.0});
         for (int b = 0; b < n; ++b) {
-            const double value = x[static_cast<std::size_t>(a * n + b)];
+            const double value = x[Cell(a, b, n)];
             if (value > 0.0) support.push_back({b, a + n, value});
         }
     }
@@ -54,13 +59,13 @@ double MostOverRoundTrips(const Comb& comb, int n) {
     std::iota(order.begin(), order.end(), 1);
     double most = 0.0;
     do {
-        std::vector<double> x(static_cast<std::size_t>(n * n), 0.0);
+        std::vector<double> x(Cell(n, 0, n), 0.0);
         int from = 0;
         for (const int to : order) {
-            x[static_cast<std::size_t>(from * n + to)] = 1.0;
+            x[Cell(from, to, n)] = 1.0;
             from = to;
         }
-        x[static_cast<std::size_t>(from * n)] = 1.0;
+        x[Cell(from, 0, n)] = 1.0;
         most = std::max(most, Count(comb, TwinSupport(x, n)));
     } while (std::next_permutation(order.begin(), order.end()));
     return most;
@@ -77,10 +82,10 @@ TEST(OneWayCombsTest, TheBlossomOfTwoTrianglesIsFoundAndHolds) {
         std::vector<int> name(static_cast<std::size_t>(n));
         std::iota(name.begin(), name.end(), 0);
         std::shuffle(name.begin(), name.end(), random);
-        std::vector<double> x(static_cast<std::size_t>(n * n), 0.0);
+        std::vector<double> x(Cell(n, 0, n), 0.0);
         auto set = [&](int a, int b, double value) {
-            x[static_cast<std::size_t>(name[static_cast<std::size_t>(a)] * n +
-                                       name[static_cast<std::size_t>(b)])] = value;
+            x[Cell(name[static_cast<std::size_t>(a)], name[static_cast<std::size_t>(b)], n)] =
+                value;
         };
         for (const auto& [a, b] : {std::pair{0, 1}, {1, 2}, {2, 0}, {3, 5}, {5, 4}, {4, 3}}) {
             set(a, b, 0.5);
@@ -117,7 +122,7 @@ TEST(OneWayCombsTest, CombsOfCycleCoversHoldForEveryRoundTrip) {
     int broken = 0;
     for (int t = 0; t < 60; ++t) {
         const int covers = 2 + t % 3;
-        std::vector<double> x(static_cast<std::size_t>(n * n), 0.0);
+        std::vector<double> x(Cell(n, 0, n), 0.0);
         for (int c = 0; c < covers; ++c) {
             // A random permutation without a town left in place: a cover by one-way cycles.
             std::vector<int> next(static_cast<std::size_t>(n));
@@ -131,8 +136,7 @@ TEST(OneWayCombsTest, CombsOfCycleCoversHoldForEveryRoundTrip) {
                 }
             }
             for (int a = 0; a < n; ++a) {
-                x[static_cast<std::size_t>(a * n + next[static_cast<std::size_t>(a)])] +=
-                    1.0 / covers;
+                x[Cell(a, next[static_cast<std::size_t>(a)], n)] += 1.0 / covers;
             }
         }
         const std::vector<SupportRoad> support = TwinSupport(x, n);
