@@ -21,8 +21,9 @@ namespace salesman::detail {
 // towns of the handle and of the teeth. These combs are mostly out of reach of the finders on
 // the twin table, where a twin road at 1 looks like a tooth of its own. Combs whose teeth of
 // two towns share a town are left out: lifted, their teeth of four towns would share towns.
-// Every set ascending, the teeth in order. The exact finders run at the root only (root =
-// true), at most `most` combs each; poll(work) ends them early when it returns true.
+// Every set ascending, the teeth in order. Below the root (root = false) only the broken
+// blossoms are sought, the cheapest; the exact finders, at most `most` combs each, and the odd
+// cuts run at the root. poll(work) ends the exact finders early when it returns true.
 std::vector<Comb> OneWayCombs(int towns, const std::vector<SupportRoad>& support, bool root,
                               double tolerance, std::size_t most,
                               const std::function<bool(std::uint64_t)>& poll);
