@@ -71,10 +71,10 @@ struct SearchPolicy {
     // ... and on tables from kTwinsAloneTowns towns where it is two thirds of the assignment's
     // or less: the assignment tree grows with the towns as well as with the gap, and ftv170
     // (171 towns, the twins' gap about half the assignment's against the first local search's
-    // round trip, a third against the optimum) took the assignment search about 615,000 nodes
-    // and 16.5 cpu s, the twins' linear programme alone 228 nodes and 8.6; below 100 towns the
-    // assignment search stays faster at ratios up to 7 (ftv55, ftv64, ftv70: 0.1-0.2 cpu s
-    // against 0.15-0.45) (speed choice) ...
+    // round trip, a quarter against the optimum) took the assignment search about 615,000 nodes
+    // and 16 cpu s, the twins' linear programme alone 159 nodes and 5 (228 and 8.6 without
+    // the combs of the one-way table); below 100 towns the assignment search stays faster at
+    // ratios up to 7 (ftv55, ftv64, ftv70: 0.1-0.2 cpu s against 0.15-0.4) (speed choice) ...
     static constexpr int kTwinsAloneTowns = 100;
     // The assignment's gap in halves of the twins' there: 3 is one and a half times.
     static constexpr std::int64_t kTwinsAloneGapHalvesOfManyTowns = 3;
@@ -82,11 +82,7 @@ struct SearchPolicy {
     // ... to the end where it is this part or less once the assignment search's turn has
     // brought the best total down (speed choice) ...
     static constexpr std::int64_t kTwinsToTheEndGapRatio = 5;
-    // ... and get a turn of their own where it is this part or less; at a ratio near 3 (ftv170)
-    // their turn ended unproven and only delayed the assignment search: alone, with the optimum
-    // known from their root solution, they prove ftv170 in about 14,000 nodes and 90 cpu s,
-    // the assignment search on the roads they leave in about 620,000 nodes and 17 (speed
-    // choice).
+    // ... and get a turn of their own where it is this part or less (speed choice).
     static constexpr std::int64_t kTwinsTurnGapRatio = 4;
     // The assignment search's first turn: it copes with wide gaps on tables with long runs of
     // equal lengths (speed choice).
