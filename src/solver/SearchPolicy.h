@@ -82,7 +82,9 @@ struct SearchPolicy {
     // ... to the end where it is this part or less once the assignment search's turn has
     // brought the best total down (speed choice) ...
     static constexpr std::int64_t kTwinsToTheEndGapRatio = 5;
-    // ... and get a turn of their own where it is this part or less (speed choice).
+    // ... and get a turn of their own where it is this part or less; at a ratio near 3 their
+    // turn ended unproven on ftv170 (before the rule of many towns above) and only delayed the
+    // assignment search (speed choice).
     static constexpr std::int64_t kTwinsTurnGapRatio = 4;
     // The assignment search's first turn: it copes with wide gaps on tables with long runs of
     // equal lengths (speed choice).
