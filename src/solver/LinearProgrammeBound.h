@@ -37,7 +37,7 @@ public:
     // The bound of the roads as they stand, solved again first when roads joined.
     [[nodiscard]] std::int64_t Bound();
     // The bound of the last solve or change of the column bounds, as it is.
-    [[nodiscard]] std::int64_t BoundAtHand() const { return bound_; }
+    [[nodiscard]] std::int64_t BoundAtHand() const { return last_.bound; }
     // A lower bound with the road a-b fixed in as well, from the duals at hand; when those do
     // not show it above the best total and roads were fixed since they were found, from those
     // of a fresh solve.
@@ -51,9 +51,9 @@ public:
     void Unfix();
     // Forgets that the programme was found empty: the nodes of a search below were, not the
     // roads as they stand.
-    void Reopen() { empty_ = false; }
+    void Reopen() { last_.empty = false; }
     // Whether the last solve or fix left no round trip within the limit.
-    [[nodiscard]] bool Empty() const { return empty_; }
+    [[nodiscard]] bool Empty() const { return last_.empty; }
 
     // The trail of column bounds: a mark to undo to, a change, and the undoing.
     [[nodiscard]] std::size_t Mark() const { return changes_.size(); }
@@ -108,6 +108,23 @@ private:
         int column;
         double lower;
         double upper;
+    };
+
+    // What the duals of the last solve show: the bound they give over every road and what it is
+    // made of, kept as one so that a trial can put it back as it was.
+    struct Evaluation {
+        std::vector<double> duals;
+        std::vector<double> cutDual;  // the cuts' duals with the sign their rows allow
+        std::vector<long double> rc;  // per column
+        std::vector<long double> magnitude;
+        std::vector<long double> town;  // the town's dual plus those of the cuts holding it
+        std::vector<std::pair<long double, std::size_t>> priced;  // outside roads below 0
+        long double raw = 0;
+        long double margin = 0;
+        std::int64_t bound = 0;
+        bool empty = false;
+        bool stale = false;  // a road joined since the last solve
+        bool old = false;    // roads were fixed or freed since the last solve
     };
 
     [[nodiscard]] std::size_t Road(int a, int b) const { return Idx(a) * Idx(n_) + Idx(b); }
@@ -195,18 +212,7 @@ private:
 
     // The last solve and its bound.
     std::vector<double> x_;
-    std::vector<double> lastDuals_;
-    std::vector<double> cutDual_;
-    std::vector<long double> rc_;
-    std::vector<long double> magnitude_;
-    std::vector<long double> town_;  // the town's dual plus those of the cuts holding it
-    std::vector<std::pair<long double, std::size_t>> priced_;
-    long double raw_ = 0;
-    long double margin_ = 0;
-    std::int64_t bound_ = 0;
-    bool empty_ = false;
-    bool stale_ = false;  // a road joined since the last solve
-    bool old_ = false;    // roads were fixed or freed since the last solve
+    Evaluation last_;
     bool stopped_ = false;
     bool prepared_ = false;  // whether Prepare has built the programme's core
 };
