@@ -516,7 +516,8 @@ LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower,
     Trial trial;
     trial.bound = last_.bound;
     // The solve and its bound replace what the last full solve left; all of it comes back.
-    const LinearProgramme::Basis basis = lp_->SaveBasis();
+    const bool alone = !inTrials_;
+    if (alone) BeginTrials();
     Evaluation saved = last_;
 
     const std::size_t mark = Mark();
@@ -530,16 +531,39 @@ LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower,
         trial.stopped = true;
         stopped_ = true;
     } else {
-        // Whatever the status, the duals bound the programme with the new bounds.
-        Evaluate();
-        trial.bound = last_.bound;
-        trial.rise = last_.raw - saved.raw;
+        trial.rise = static_cast<long double>(lp_->Objective() - trialBase_);
         trial.infeasible = status == LinearProgramme::Status::kInfeasible;
+        // The bound over every road, which costs a pass over the roads outside the core, is
+        // worked out only when the objective comes near the limit: the bound of the same duals
+        // is the objective less the roads outside, so below the limit it cannot pass it. (The
+        // margin allows for the simplex's perturbation of the lengths; a trial left out only
+        // prunes nothing.)
+        const double reach = static_cast<double>(limit) * (1.0 - 1e-5) - 1.0;
+        const bool near = (status != LinearProgramme::Status::kOptimal &&
+                           status != LinearProgramme::Status::kIterationLimit) ||
+                          lp_->Objective() * scale_ > reach;
+        if (near) {
+            // Whatever the status, the duals bound the programme with the new bounds.
+            Evaluate();
+            trial.bound = last_.bound;
+        }
     }
     Undo(mark);
     last_ = std::move(saved);
-    lp_->RestoreBasis(basis);
+    lp_->RestoreBasis(trialBasis_);
+    if (alone) EndTrials();
     return trial;
+}
+
+void LinearProgrammeBound::BeginTrials() {
+    inTrials_ = true;
+    trialBase_ = lp_->Objective();
+    trialBasis_ = lp_->SaveBasis();
+}
+
+void LinearProgrammeBound::EndTrials() {
+    inTrials_ = false;
+    trialBasis_ = LinearProgramme::Basis{};
 }
 
 void LinearProgrammeBound::FixByReducedCost(std::int64_t limit) {

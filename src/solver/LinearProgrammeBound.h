@@ -60,9 +60,10 @@ public:
     void SetBounds(int j, double lower, double upper);
     void Undo(std::size_t mark);
 
-    // What a trial of new bounds for one road shows: the safe bound of the duals that a dual
-    // simplex of a few iterations reached from the basis at hand (a bound whether or not it got
-    // to the optimum), and how far the bound rose, in the programme's units.
+    // What a trial of new bounds for one road shows: how far the programme's objective rose in
+    // a dual simplex of a few iterations from the basis of the last solve, in the programme's
+    // units; and, when that came near the limit, the safe bound of the duals it reached (a bound
+    // whether or not it got to the optimum), else the bound at hand.
     struct Trial {
         std::int64_t bound = 0;
         long double rise = 0;
@@ -73,6 +74,11 @@ public:
     // the bound is clearly above limit; afterwards the programme, its basis and the bound at
     // hand are as they were.
     Trial TryBounds(int j, double lower, double upper, int iterations, std::int64_t limit);
+    // Around a run of trials from the same solution, which then all start from its basis and
+    // measure their rises from its objective; column bounds may change in between (a road a
+    // trial showed fixed), not the rows or columns.
+    void BeginTrials();
+    void EndTrials();
 
     // Fixes out the free roads whose reduced cost shows that no round trip with them has a
     // total within the limit, and in those without which none has.
@@ -210,11 +216,15 @@ private:
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
 
+    // The objective and basis of the last solve at BeginTrials, which every trial starts from.
+    double trialBase_ = 0;
+    LinearProgramme::Basis trialBasis_;
+    bool stopped_ = false;
+    bool inTrials_ = false;  // between BeginTrials and EndTrials
+    bool prepared_ = false;  // whether Prepare has built the programme's core
     // The last solve and its bound.
     std::vector<double> x_;
     Evaluation last_;
-    bool stopped_ = false;
-    bool prepared_ = false;  // whether Prepare has built the programme's core
 };
 
 }  // namespace salesman::detail
