@@ -279,16 +279,23 @@ private:
         }
         bool fixed = false;
         long double bestScore = -1;
+        Pick pick = Pick::kBranch;
+        programme_->BeginTrials();
         for (const int j : candidates) {
             const LinearProgrammeBound::Trial out =
                 programme_->TryBounds(j, 0.0, 0.0, kTrialIterations, limit_);
-            if (out.stopped) return Pick::kStopped;
             const LinearProgrammeBound::Trial in =
-                programme_->TryBounds(j, 1.0, 1.0, kTrialIterations, limit_);
-            if (in.stopped) return Pick::kStopped;
+                out.stopped ? out : programme_->TryBounds(j, 1.0, 1.0, kTrialIterations, limit_);
+            if (in.stopped) {
+                pick = Pick::kStopped;
+                break;
+            }
             const bool outEmpty = out.bound > limit_;
             const bool inEmpty = in.bound > limit_;
-            if (outEmpty && inEmpty) return Pick::kEmpty;
+            if (outEmpty && inEmpty) {
+                pick = Pick::kEmpty;
+                break;
+            }
             if (outEmpty || inEmpty) {
                 const double other = outEmpty ? 1.0 : 0.0;
                 programme_->SetBounds(j, other, other);
@@ -301,6 +308,8 @@ private:
                 road = j;
             }
         }
+        programme_->EndTrials();
+        if (pick != Pick::kBranch) return pick;
         return fixed ? Pick::kSolve : Pick::kBranch;
     }
 

@@ -86,14 +86,14 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Prepare(std::int64_t upperBo
 
 std::int64_t LinearProgrammeBound::Bound() {
     Refresh();
-    return empty_ ? kInf : bound_;
+    return last_.empty ? kInf : last_.bound;
 }
 
 std::int64_t LinearProgrammeBound::BoundWith(int a, int b) {
     Refresh();
     const std::int64_t bound = BoundWithDualsAtHand(a, b);
-    if (bound <= upper_ && old_ && !empty_) {
-        stale_ = true;
+    if (bound <= upper_ && last_.old && !last_.empty) {
+        last_.stale = true;
         Refresh();
         return BoundWithDualsAtHand(a, b);
     }
@@ -101,15 +101,15 @@ std::int64_t LinearProgrammeBound::BoundWith(int a, int b) {
 }
 
 std::int64_t LinearProgrammeBound::BoundWithDualsAtHand(int a, int b) const {
-    if (empty_) return kInf;
+    if (last_.empty) return kInf;
     if (Eliminated(a, b)) return upper_ + 1;
     const int j = columnOf_[Road(a, b)];
     long double rc = 0;
     long double magnitude = 0;
     if (j >= 0) {
-        rc = rc_[Idx(j)];
-        magnitude = magnitude_[Idx(j)];
-        if (lowerOf_[Idx(j)] > 0.5) return bound_;
+        rc = last_.rc[Idx(j)];
+        magnitude = last_.magnitude[Idx(j)];
+        if (lowerOf_[Idx(j)] > 0.5) return last_.bound;
         if (upperOf_[Idx(j)] < 0.5) return upper_ + 1;
         // Its term in the bound was min(0, rc); with the road fixed in it is rc.
         rc = std::max(rc, 0.0L);
@@ -117,30 +117,30 @@ std::int64_t LinearProgrammeBound::BoundWithDualsAtHand(int a, int b) const {
         rc = OutsideReducedCost(a, b, magnitude);
         rc = std::max(rc, 0.0L);
     }
-    return Safe(raw_ + rc, margin_ + magnitude * kRelativeMargin);
+    return Safe(last_.raw + rc, last_.margin + magnitude * kRelativeMargin);
 }
 
 bool LinearProgrammeBound::FixIn(int a, int b) {
     fixMarks_.push_back(changes_.size());
     if (Eliminated(a, b)) {
-        empty_ = true;
+        last_.empty = true;
         return false;
     }
     int j = columnOf_[Road(a, b)];
     if (j < 0) j = AddRoad(a, b);
     SetBounds(j, 1.0, 1.0);
     if (!FixedRoadsFit()) {
-        empty_ = true;
+        last_.empty = true;
         return false;
     }
     if (prepared_) Refresh();  // before Prepare the root solves with every fix in
-    return !empty_;
+    return !last_.empty;
 }
 
 void LinearProgrammeBound::Unfix() {
     Undo(fixMarks_.back());
     fixMarks_.pop_back();
-    empty_ = false;
+    last_.empty = false;
 }
 
 int LinearProgrammeBound::AddRoad(int a, int b) {
@@ -165,7 +165,7 @@ int LinearProgrammeBound::AddRoad(int a, int b) {
     }
     columnOf_[Road(a, b)] = j;
     columnOf_[Road(b, a)] = j;
-    stale_ = true;  // its reduced cost comes with the next solve
+    last_.stale = true;  // its reduced cost comes with the next solve
     colA_.push_back(a);
     colB_.push_back(b);
     colCost_.push_back(static_cast<long double>(costs_.At(a, b)) * inverseScale_);
@@ -190,28 +190,28 @@ void LinearProgrammeBound::Undo(std::size_t mark) {
 }
 
 long double LinearProgrammeBound::Term(std::size_t j) const {
-    return rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
+    return last_.rc[j] < 0 ? last_.rc[j] * upperOf_[j] : last_.rc[j] * lowerOf_[j];
 }
 
 void LinearProgrammeBound::Rebound(int j, double lower, double upper) {
-    const bool known = Idx(j) < rc_.size();
-    if (known) raw_ -= Term(Idx(j));
+    const bool known = Idx(j) < last_.rc.size();
+    if (known) last_.raw -= Term(Idx(j));
     lowerOf_[Idx(j)] = lower;
     upperOf_[Idx(j)] = upper;
     lp_->SetColumnBounds(j, lower, upper);
-    old_ = true;
+    last_.old = true;
     if (known) {
-        raw_ += Term(Idx(j));
-        margin_ += magnitude_[Idx(j)] * kRelativeMargin;
-        bound_ = Safe(raw_, margin_);
+        last_.raw += Term(Idx(j));
+        last_.margin += last_.magnitude[Idx(j)] * kRelativeMargin;
+        last_.bound = Safe(last_.raw, last_.margin);
     } else {
         // A road that joined after the last solve: its term is not at hand.
-        stale_ = true;
+        last_.stale = true;
     }
 }
 
 void LinearProgrammeBound::Refresh() {
-    if (!stale_) return;
+    if (!last_.stale) return;
     if (Process(upper_, 0, false) == Outcome::kStopped) stopped_ = true;
 }
 
@@ -247,10 +247,10 @@ bool LinearProgrammeBound::FixedRoadsFit() const {
 
 LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, int rounds,
                                                             bool root) {
-    empty_ = false;
+    last_.empty = false;
     if (!FixedRoadsFit()) {
-        empty_ = true;
-        bound_ = kInf;
+        last_.empty = true;
+        last_.bound = kInf;
         return Outcome::kEmpty;
     }
     std::vector<long double> risen;  // the bound after each round's cuts
@@ -269,8 +269,8 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
             }
             if (GrowCore()) continue;
             if (status == LinearProgramme::Status::kInfeasible) {
-                empty_ = true;
-                bound_ = kInf;
+                last_.empty = true;
+                last_.bound = kInf;
                 return Outcome::kEmpty;
             }
             // Numerical trouble with every road in: the duals still bound, and branching
@@ -280,15 +280,15 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
             return Outcome::kOpen;
         }
         Evaluate();
-        if (bound_ > limit) {
-            empty_ = true;
+        if (last_.bound > limit) {
+            last_.empty = true;
             return Outcome::kEmpty;
         }
-        if (root) context_.Bound(bound_);
+        if (root) context_.Bound(last_.bound);
         if (Price()) continue;
         x_ = lp_->Primal();
         if (round >= rounds) break;
-        risen.push_back(raw_);
+        risen.push_back(last_.raw);
         if (CutRounds::TailingOff(risen, root)) break;
         if (context_.Poll(0)) {
             stopped_ = true;
@@ -301,10 +301,10 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
 }
 
 void LinearProgrammeBound::Evaluate() {
-    lastDuals_ = lp_->RowDuals();
-    const std::vector<double>& y = lastDuals_;
+    last_.duals = lp_->RowDuals();
+    const std::vector<double>& y = last_.duals;
     const std::size_t m = colA_.size();
-    cutDual_.assign(cuts_.size(), 0.0);
+    last_.cutDual.assign(cuts_.size(), 0.0);
     long double raw = 0;
     long double magnitude = 0;
     for (int v = 0; v < n_; ++v) {
@@ -314,43 +314,45 @@ void LinearProgrammeBound::Evaluate() {
     // The duals of >= rows are taken at 0 or more, those of <= rows at 0 or less.
     for (std::size_t k = 0; k < cuts_.size(); ++k) {
         const double dual = y[Idx(n_) + k];
-        cutDual_[k] = cuts_[k].comb ? std::min(0.0, dual) : std::max(0.0, dual);
-        raw += static_cast<long double>(cuts_[k].rhs) * cutDual_[k];
-        magnitude += std::fabs(static_cast<long double>(cuts_[k].rhs) * cutDual_[k]);
+        last_.cutDual[k] = cuts_[k].comb ? std::min(0.0, dual) : std::max(0.0, dual);
+        raw += static_cast<long double>(cuts_[k].rhs) * last_.cutDual[k];
+        magnitude += std::fabs(static_cast<long double>(cuts_[k].rhs) * last_.cutDual[k]);
     }
-    rc_.assign(m, 0.0L);
-    magnitude_.assign(m, 0.0L);
+    last_.rc.assign(m, 0.0L);
+    last_.magnitude.assign(m, 0.0L);
     for (std::size_t j = 0; j < m; ++j) {
         const long double c = colCost_[j];
         const long double ya = y[Idx(colA_[j])];
         const long double yb = y[Idx(colB_[j])];
-        rc_[j] = c - ya - yb;
-        magnitude_[j] = std::fabs(c) + std::fabs(ya) + std::fabs(yb);
+        last_.rc[j] = c - ya - yb;
+        last_.magnitude[j] = std::fabs(c) + std::fabs(ya) + std::fabs(yb);
     }
-    town_.assign(Idx(n_), 0.0L);
-    for (int v = 0; v < n_; ++v) town_[Idx(v)] = y[Idx(v)];
+    last_.town.assign(Idx(n_), 0.0L);
+    for (int v = 0; v < n_; ++v) last_.town[Idx(v)] = y[Idx(v)];
     for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        if (cutDual_[k] == 0.0) continue;
+        if (last_.cutDual[k] == 0.0) continue;
         const Cut& cut = cuts_[k];
         for (std::size_t e = 0; e < cut.columns.size(); ++e) {
-            const long double term = static_cast<long double>(cut.values[e]) * cutDual_[k];
-            rc_[Idx(cut.columns[e])] -= term;
-            magnitude_[Idx(cut.columns[e])] += std::fabs(term);
+            const long double term = static_cast<long double>(cut.values[e]) * last_.cutDual[k];
+            last_.rc[Idx(cut.columns[e])] -= term;
+            last_.magnitude[Idx(cut.columns[e])] += std::fabs(term);
         }
         if (cut.comb) continue;
         // The key of a subtour cut lists the towns of its set after the family.
-        for (std::size_t e = 1; e < cut.key.size(); ++e) town_[Idx(cut.key[e])] += cutDual_[k];
+        for (std::size_t e = 1; e < cut.key.size(); ++e)
+            last_.town[Idx(cut.key[e])] += last_.cutDual[k];
     }
     for (std::size_t j = 0; j < m; ++j) {
-        const long double term = rc_[j] < 0 ? rc_[j] * upperOf_[j] : rc_[j] * lowerOf_[j];
+        const long double term =
+            last_.rc[j] < 0 ? last_.rc[j] * upperOf_[j] : last_.rc[j] * lowerOf_[j];
         if (term != 0) {
             raw += term;
-            magnitude += magnitude_[j];
+            magnitude += last_.magnitude[j];
         }
     }
     // Roads outside the core: each could still be taken at 1. The list keeps them in the
     // order of the table, and loses those that joined the core or left for good since.
-    priced_.clear();
+    last_.priced.clear();
     if (!outsideListed_) ListOutside();
     std::size_t kept = 0;
     for (std::size_t k = 0; k < outside_.size(); ++k) {
@@ -364,14 +366,14 @@ void LinearProgrammeBound::Evaluate() {
         if (rc >= 0) continue;
         raw += rc;
         magnitude += mag;
-        if (rc < -kPriceTolerance) priced_.emplace_back(rc, Road(a, b));
+        if (rc < -kPriceTolerance) last_.priced.emplace_back(rc, Road(a, b));
     }
     outside_.resize(kept);
-    raw_ = raw;
-    margin_ = magnitude * kRelativeMargin;
-    bound_ = Safe(raw_, margin_);
-    stale_ = false;
-    old_ = false;
+    last_.raw = raw;
+    last_.margin = magnitude * kRelativeMargin;
+    last_.bound = Safe(last_.raw, last_.margin);
+    last_.stale = false;
+    last_.old = false;
 }
 
 void LinearProgrammeBound::ListCut(std::size_t k) {
@@ -407,28 +409,28 @@ std::size_t LinearProgrammeBound::OutsideRoads(bool everyRoad) const {
 long double LinearProgrammeBound::OutsideReducedCost(int a, int b, long double& magnitude) const {
     const long double c = static_cast<long double>(costs_.At(a, b)) * inverseScale_;
     // A cut crossed by the road holds a or b, so the town sums over-count what is taken off.
-    const long double estimate = c - town_[Idx(a)] - town_[Idx(b)];
-    magnitude = std::fabs(c) + std::fabs(town_[Idx(a)]) + std::fabs(town_[Idx(b)]);
+    const long double estimate = c - last_.town[Idx(a)] - last_.town[Idx(b)];
+    magnitude = std::fabs(c) + std::fabs(last_.town[Idx(a)]) + std::fabs(last_.town[Idx(b)]);
     if (estimate >= 0) return estimate;
-    long double rc = c - static_cast<long double>(lastDuals_[Idx(a)]) -
-                     static_cast<long double>(lastDuals_[Idx(b)]);
+    long double rc = c - static_cast<long double>(last_.duals[Idx(a)]) -
+                     static_cast<long double>(last_.duals[Idx(b)]);
     // Combs are left out: their duals are 0 or less, so each would only add to rc.
     ForEachCutOf(a, b, [&](std::size_t k, bool both) {
-        if (!both && !cuts_[k].comb && cutDual_[k] > 0.0) {
-            rc -= cutDual_[k];
-            magnitude += cutDual_[k];
+        if (!both && !cuts_[k].comb && last_.cutDual[k] > 0.0) {
+            rc -= last_.cutDual[k];
+            magnitude += last_.cutDual[k];
         }
     });
     return rc;
 }
 
 bool LinearProgrammeBound::Price() {
-    if (priced_.empty()) return false;
-    const std::size_t take = std::min(priced_.size(), kPricedPerRound);
-    std::partial_sort(priced_.begin(), priced_.begin() + static_cast<std::ptrdiff_t>(take),
-                      priced_.end());
+    if (last_.priced.empty()) return false;
+    const std::size_t take = std::min(last_.priced.size(), kPricedPerRound);
+    std::partial_sort(last_.priced.begin(),
+                      last_.priced.begin() + static_cast<std::ptrdiff_t>(take), last_.priced.end());
     for (std::size_t k = 0; k < take; ++k) {
-        const std::size_t road = priced_[k].second;
+        const std::size_t road = last_.priced[k].second;
         AddRoad(static_cast<int>(road / Idx(n_)), static_cast<int>(road % Idx(n_)));
     }
     return true;
@@ -512,21 +514,11 @@ bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
 LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower, double upper,
                                                             int iterations, std::int64_t limit) {
     Trial trial;
-    trial.bound = bound_;
+    trial.bound = last_.bound;
     // The solve and its bound replace what the last full solve left; all of it comes back.
-    const LinearProgramme::Basis basis = lp_->SaveBasis();
-    std::vector<double> duals = lastDuals_;
-    std::vector<double> cutDual = cutDual_;
-    std::vector<long double> rc = rc_;
-    std::vector<long double> magnitude = magnitude_;
-    std::vector<long double> town = town_;
-    std::vector<std::pair<long double, std::size_t>> priced = priced_;
-    const long double raw = raw_;
-    const long double margin = margin_;
-    const std::int64_t bound = bound_;
-    const bool empty = empty_;
-    const bool stale = stale_;
-    const bool old = old_;
+    const bool alone = !inTrials_;
+    if (alone) BeginTrials();
+    Evaluation saved = last_;
 
     const std::size_t mark = Mark();
     SetBounds(j, lower, upper);
@@ -539,37 +531,48 @@ LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower,
         trial.stopped = true;
         stopped_ = true;
     } else {
-        // Whatever the status, the duals bound the programme with the new bounds.
-        Evaluate();
-        trial.bound = bound_;
-        trial.rise = raw_ - raw;
+        trial.rise = static_cast<long double>(lp_->Objective() - trialBase_);
         trial.infeasible = status == LinearProgramme::Status::kInfeasible;
+        // The bound over every road, which costs a pass over the roads outside the core, is
+        // worked out only when the objective comes near the limit: the bound of the same duals
+        // is the objective less the roads outside, so below the limit it cannot pass it. (The
+        // margin allows for the simplex's perturbation of the lengths; a trial left out only
+        // prunes nothing.)
+        const double reach = static_cast<double>(limit) * (1.0 - 1e-5) - 1.0;
+        const bool near = (status != LinearProgramme::Status::kOptimal &&
+                           status != LinearProgramme::Status::kIterationLimit) ||
+                          lp_->Objective() * scale_ > reach;
+        if (near) {
+            // Whatever the status, the duals bound the programme with the new bounds.
+            Evaluate();
+            trial.bound = last_.bound;
+        }
     }
     Undo(mark);
-
-    lastDuals_ = std::move(duals);
-    cutDual_ = std::move(cutDual);
-    rc_ = std::move(rc);
-    magnitude_ = std::move(magnitude);
-    town_ = std::move(town);
-    priced_ = std::move(priced);
-    raw_ = raw;
-    margin_ = margin;
-    bound_ = bound;
-    empty_ = empty;
-    stale_ = stale;
-    old_ = old;
-    lp_->RestoreBasis(basis);
+    last_ = std::move(saved);
+    lp_->RestoreBasis(trialBasis_);
+    if (alone) EndTrials();
     return trial;
+}
+
+void LinearProgrammeBound::BeginTrials() {
+    inTrials_ = true;
+    trialBase_ = lp_->Objective();
+    trialBasis_ = lp_->SaveBasis();
+}
+
+void LinearProgrammeBound::EndTrials() {
+    inTrials_ = false;
+    trialBasis_ = LinearProgramme::Basis{};
 }
 
 void LinearProgrammeBound::FixByReducedCost(std::int64_t limit) {
     for (std::size_t j = 0; j < colA_.size(); ++j) {
         if (lowerOf_[j] > 0.5 || upperOf_[j] < 0.5) continue;
-        const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
-        if (rc_[j] > 0 && Safe(raw_ + rc_[j], margin) > limit) {
+        const long double margin = last_.margin + last_.magnitude[j] * kRelativeMargin;
+        if (last_.rc[j] > 0 && Safe(last_.raw + last_.rc[j], margin) > limit) {
             SetBounds(static_cast<int>(j), 0.0, 0.0);
-        } else if (rc_[j] < 0 && Safe(raw_ - rc_[j], margin) > limit) {
+        } else if (last_.rc[j] < 0 && Safe(last_.raw - last_.rc[j], margin) > limit) {
             SetBounds(static_cast<int>(j), 1.0, 1.0);
         }
     }
@@ -578,9 +581,9 @@ void LinearProgrammeBound::FixByReducedCost(std::int64_t limit) {
 void LinearProgrammeBound::EliminateAtRoot() {
     for (std::size_t j = 0; j < colA_.size(); ++j) {
         // A road fixed in already counts its reduced cost; it is not a road to leave out.
-        if (rc_[j] <= 0 || lowerOf_[j] > 0.5) continue;
-        const long double margin = margin_ + magnitude_[j] * kRelativeMargin;
-        if (Safe(raw_ + rc_[j], margin) > upper_) {
+        if (last_.rc[j] <= 0 || lowerOf_[j] > 0.5) continue;
+        const long double margin = last_.margin + last_.magnitude[j] * kRelativeMargin;
+        if (Safe(last_.raw + last_.rc[j], margin) > upper_) {
             lowerOf_[j] = 0.0;
             upperOf_[j] = 0.0;
             lp_->SetColumnBounds(static_cast<int>(j), 0.0, 0.0);
@@ -594,7 +597,7 @@ void LinearProgrammeBound::EliminateAtRoot() {
             long double magnitude = 0;
             const long double rc = OutsideReducedCost(a, b, magnitude);
             if (rc <= 0) continue;
-            if (Safe(raw_ + rc, margin_ + magnitude * kRelativeMargin) > upper_) {
+            if (Safe(last_.raw + rc, last_.margin + magnitude * kRelativeMargin) > upper_) {
                 eliminated_[Road(a, b)] = 1;
                 eliminated_[Road(b, a)] = 1;
             }

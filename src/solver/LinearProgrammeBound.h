@@ -37,7 +37,7 @@ public:
     // The bound of the roads as they stand, solved again first when roads joined.
     [[nodiscard]] std::int64_t Bound();
     // The bound of the last solve or change of the column bounds, as it is.
-    [[nodiscard]] std::int64_t BoundAtHand() const { return bound_; }
+    [[nodiscard]] std::int64_t BoundAtHand() const { return last_.bound; }
     // A lower bound with the road a-b fixed in as well, from the duals at hand; when those do
     // not show it above the best total and roads were fixed since they were found, from those
     // of a fresh solve.
@@ -51,18 +51,19 @@ public:
     void Unfix();
     // Forgets that the programme was found empty: the nodes of a search below were, not the
     // roads as they stand.
-    void Reopen() { empty_ = false; }
+    void Reopen() { last_.empty = false; }
     // Whether the last solve or fix left no round trip within the limit.
-    [[nodiscard]] bool Empty() const { return empty_; }
+    [[nodiscard]] bool Empty() const { return last_.empty; }
 
     // The trail of column bounds: a mark to undo to, a change, and the undoing.
     [[nodiscard]] std::size_t Mark() const { return changes_.size(); }
     void SetBounds(int j, double lower, double upper);
     void Undo(std::size_t mark);
 
-    // What a trial of new bounds for one road shows: the safe bound of the duals that a dual
-    // simplex of a few iterations reached from the basis at hand (a bound whether or not it got
-    // to the optimum), and how far the bound rose, in the programme's units.
+    // What a trial of new bounds for one road shows: how far the programme's objective rose in
+    // a dual simplex of a few iterations from the basis of the last solve, in the programme's
+    // units; and, when that came near the limit, the safe bound of the duals it reached (a bound
+    // whether or not it got to the optimum), else the bound at hand.
     struct Trial {
         std::int64_t bound = 0;
         long double rise = 0;
@@ -73,6 +74,11 @@ public:
     // the bound is clearly above limit; afterwards the programme, its basis and the bound at
     // hand are as they were.
     Trial TryBounds(int j, double lower, double upper, int iterations, std::int64_t limit);
+    // Around a run of trials from the same solution, which then all start from its basis and
+    // measure their rises from its objective; column bounds may change in between (a road a
+    // trial showed fixed), not the rows or columns.
+    void BeginTrials();
+    void EndTrials();
 
     // Fixes out the free roads whose reduced cost shows that no round trip with them has a
     // total within the limit, and in those without which none has.
@@ -108,6 +114,23 @@ private:
         int column;
         double lower;
         double upper;
+    };
+
+    // What the duals of the last solve show: the bound they give over every road and what it is
+    // made of, kept as one so that a trial can put it back as it was.
+    struct Evaluation {
+        std::vector<double> duals;
+        std::vector<double> cutDual;  // the cuts' duals with the sign their rows allow
+        std::vector<long double> rc;  // per column
+        std::vector<long double> magnitude;
+        std::vector<long double> town;  // the town's dual plus those of the cuts holding it
+        std::vector<std::pair<long double, std::size_t>> priced;  // outside roads below 0
+        long double raw = 0;
+        long double margin = 0;
+        std::int64_t bound = 0;
+        bool empty = false;
+        bool stale = false;  // a road joined since the last solve
+        bool old = false;    // roads were fixed or freed since the last solve
     };
 
     [[nodiscard]] std::size_t Road(int a, int b) const { return Idx(a) * Idx(n_) + Idx(b); }
@@ -193,22 +216,15 @@ private:
     std::vector<Change> changes_;
     std::vector<std::size_t> fixMarks_;
 
+    // The objective and basis of the last solve at BeginTrials, which every trial starts from.
+    double trialBase_ = 0;
+    LinearProgramme::Basis trialBasis_;
+    bool stopped_ = false;
+    bool inTrials_ = false;  // between BeginTrials and EndTrials
+    bool prepared_ = false;  // whether Prepare has built the programme's core
     // The last solve and its bound.
     std::vector<double> x_;
-    std::vector<double> lastDuals_;
-    std::vector<double> cutDual_;
-    std::vector<long double> rc_;
-    std::vector<long double> magnitude_;
-    std::vector<long double> town_;  // the town's dual plus those of the cuts holding it
-    std::vector<std::pair<long double, std::size_t>> priced_;
-    long double raw_ = 0;
-    long double margin_ = 0;
-    std::int64_t bound_ = 0;
-    bool empty_ = false;
-    bool stale_ = false;  // a road joined since the last solve
-    bool old_ = false;    // roads were fixed or freed since the last solve
-    bool stopped_ = false;
-    bool prepared_ = false;  // whether Prepare has built the programme's core
+    Evaluation last_;
 };
 
 }  // namespace salesman::detail
