@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Blossoms.h"
+#include "CombTeeth.h"
 #include "Combs.h"
 #include "LinearProgrammeBound.h"
 #include "SubtourCuts.h"
@@ -80,6 +81,10 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
     }
     for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
     for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
+    if (root) {
+        std::vector<Comb> grown = GrownCombs(programme, support, combs);
+        for (Comb& comb : grown) combs.push_back(std::move(comb));
+    }
     for (const Comb& comb : combs) {
         if (programme.AddCut(CombCut(comb, n_), kTolerance)) added = true;
     }
@@ -91,6 +96,41 @@ bool CutRounds::TailingOff(const std::vector<long double>& risen, bool root) {
     const long double now = risen.back();
     const long double before = risen[risen.size() - 1 - kTailRounds];
     return now - before < kTailShare * std::max(1.0L, std::fabs(now));
+}
+
+std::vector<Comb> CutRounds::GrownCombs(const LinearProgrammeBound& programme,
+                                        const std::vector<SupportRoad>& support,
+                                        const std::vector<Comb>& found) const {
+    std::vector<std::vector<int>> handles;
+    std::vector<std::vector<int>> sets;
+    for (const Comb& comb : found) {
+        handles.push_back(comb.handle);
+        for (const std::vector<int>& tooth : comb.teeth) {
+            if (tooth.size() > 2) sets.push_back(tooth);
+        }
+    }
+    for (const Cut& cut : programme.Cuts()) {
+        if (cut.comb) {
+            std::vector<int> handle;
+            for (int v = 0; v < n_; ++v) {
+                if (cut.in[Idx(v)] != 0) handle.push_back(v);
+            }
+            handles.push_back(std::move(handle));
+            for (const std::vector<int>& tooth : cut.teeth) {
+                if (tooth.size() > 2) sets.push_back(tooth);
+            }
+        } else if (cut.scan.size() >= 2) {
+            // The smaller side of a subtour inequality: a tooth when it is nearly tight, and a
+            // handle for teeth of its own.
+            handles.push_back(cut.scan);
+            sets.push_back(cut.scan);
+        }
+    }
+    for (std::vector<int>& component : FractionalComponents(n_, support)) {
+        handles.push_back(std::move(component));
+    }
+    const auto poll = [this](std::uint64_t work) { return context_.Poll(work); };
+    return CombsAroundHandles(n_, support, handles, sets, kTolerance, Idx(n_), poll);
 }
 
 std::vector<std::vector<int>> CutRounds::TightGroups(const LinearProgrammeBound& programme) const {

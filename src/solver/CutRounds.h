@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "Combs.h"
 #include "CutPool.h"
 #include "SearchCore.h"
+#include "SubtourCuts.h"
 
 namespace salesman::detail {
 
@@ -33,6 +35,13 @@ private:
     // combs with teeth of whole groups.
     [[nodiscard]] std::vector<std::vector<int>> TightGroups(
         const LinearProgrammeBound& programme) const;
+
+    // Combs grown around the handles of the combs just found, of those in the programme, of the
+    // subtour inequalities and of the groups of fractional roads, with teeth among the roads
+    // crossing them and the sets of those cuts.
+    [[nodiscard]] std::vector<Comb> GrownCombs(const LinearProgrammeBound& programme,
+                                               const std::vector<SupportRoad>& support,
+                                               const std::vector<Comb>& found) const;
 
     int n_;
     SearchContext& context_;
