@@ -23,6 +23,8 @@ constexpr long double kTailShare = 1e-4L;
 constexpr int kSlackRounds = 4;
 // Cuts kept in the pool per town (memory).
 constexpr std::size_t kPoolPerTown = 4;
+// Cuts whose sides differ by less are tight, their sets handles and teeth to grow combs from.
+constexpr double kTightSlack = 1e-3;
 
 }  // namespace
 
@@ -53,8 +55,10 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
     for (const std::vector<char>& set : sets) {
         if (programme.AddCut(SubtourCut(set), kTolerance)) subtours = added = true;
     }
-    // Combs only once the subtour inequalities hold: they are dearer to find.
-    if (subtours || context_.Poll(0)) return added;
+    // Below the root, combs only once the subtour inequalities hold: they are dearer to find.
+    // At the root the subtour inequalities found late are few and raise the bound little, so
+    // that waiting for them would end the rounds as tailed off before the combs are sought.
+    if ((subtours && !root) || context_.Poll(0)) return added;
     // The matrix stays between rounds: roads never leave the programme, so every entry set
     // once is set again below.
     std::vector<double>& dense = dense_;
@@ -110,6 +114,8 @@ std::vector<Comb> CutRounds::GrownCombs(const LinearProgrammeBound& programme,
         }
     }
     for (const Cut& cut : programme.Cuts()) {
+        // Only the cuts the solution keeps tight: the others are far from a violated comb.
+        if (std::fabs(programme.Activity(cut) - cut.rhs) > kTightSlack) continue;
         if (cut.comb) {
             std::vector<int> handle;
             for (int v = 0; v < n_; ++v) {
