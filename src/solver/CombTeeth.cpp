@@ -15,6 +15,8 @@ namespace {
 constexpr double kFractional = 0.05;
 // Moves of one town in or out of a handle, each the best of all (speed choice).
 constexpr int kMoves = 4;
+// Only moves that raise x(delta(H)) by less than this are tried (speed choice).
+constexpr double kMoveRise = 0.01;
 // Only sets up to this many towns serve as teeth (speed choice: a tooth's test scans it).
 constexpr std::size_t kLargestTooth = 64;
 // A handle move must make the comb more violated by this much.
@@ -182,9 +184,9 @@ public:
         return used;
     }
 
-    // The towns one move away from the handle: those in it with a road leaving it, and the
-    // ends of those roads.
-    void Boundary(const std::vector<int>& handle, std::vector<int>& towns) {
+    // The towns one move away from the handle whose move raises x(delta(H)) by less than
+    // rise: those in it with a road leaving it, and the ends of those roads.
+    void Boundary(const std::vector<int>& handle, double rise, std::vector<int>& towns) {
         for (const int v : handle) handle_[Idx(v)] = 1;
         towns.clear();
         ++useStamp_;
@@ -192,10 +194,18 @@ public:
             for (const auto& [u, x] : adjacent_[Idx(v)]) {
                 if (handle_[Idx(u)] != 0) continue;
                 for (const int t : {v, u}) {
-                    if (used_[Idx(t)] != useStamp_) {
-                        used_[Idx(t)] = useStamp_;
-                        towns.push_back(t);
+                    if (used_[Idx(t)] == useStamp_) continue;
+                    used_[Idx(t)] = useStamp_;
+                    // Moved, the town's roads to the handle leave the boundary and the others
+                    // join it, or the other way round.
+                    double toHandle = 0.0;
+                    for (const auto& [w, y] : adjacent_[Idx(t)]) {
+                        if (handle_[Idx(w)] != 0) toHandle += y;
                     }
+                    const double change = handle_[Idx(t)] != 0
+                                              ? 2.0 * toHandle - degree_[Idx(t)]
+                                              : degree_[Idx(t)] - 2.0 * toHandle;
+                    if (change < rise) towns.push_back(t);
                 }
             }
         }
@@ -254,7 +264,7 @@ std::vector<Comb> CombsAroundHandles(int n, const std::vector<SupportRoad>& road
         if (poll(grower.Work(handle) * static_cast<std::size_t>(kMoves + 1))) break;
         double value = grower.Teeth(handle, teeth);
         for (int move = 0; move < kMoves; ++move) {
-            grower.Boundary(handle, boundary);
+            grower.Boundary(handle, kMoveRise, boundary);
             double best = value;
             int chosen = -1;
             for (const int t : boundary) {
