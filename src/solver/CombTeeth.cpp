@@ -17,6 +17,8 @@ constexpr double kFractional = 0.05;
 constexpr int kMoves = 4;
 // Only moves that raise x(delta(H)) by less than this are tried (speed choice).
 constexpr double kMoveRise = 0.01;
+// Only handles whose comb misses violation by less than this are moved (speed choice).
+constexpr double kMoveValue = 3.0;
 // Only sets up to this many towns serve as teeth (speed choice: a tooth's test scans it).
 constexpr std::size_t kLargestTooth = 64;
 // A handle move must make the comb more violated by this much.
@@ -95,11 +97,14 @@ public:
             }
         }
         for (const int v : handle) handle_[Idx(v)] = 0;
-        std::sort(candidates_.begin(), candidates_.end(),
-                  [this](const Candidate& p, const Candidate& q) {
-                      if (p.cost != q.cost) return p.cost < q.cost;
-                      return Size(p) < Size(q);
-                  });
+        // Only the teeth that save something are taken in order; of the others at most one,
+        // the cheapest free one, for an odd count.
+        const auto saving = std::partition(candidates_.begin(), candidates_.end(),
+                                           [](const Candidate& c) { return c.cost < 0.0; });
+        std::sort(candidates_.begin(), saving, [this](const Candidate& p, const Candidate& q) {
+            if (p.cost != q.cost) return p.cost < q.cost;
+            return Size(p) < Size(q);
+        });
         teeth.clear();
         double value = boundary;
         ++useStamp_;
@@ -118,15 +123,18 @@ public:
             teeth.push_back(c);
             value += c.cost;
         };
-        std::size_t k = 0;
-        for (; k < candidates_.size() && candidates_[k].cost < 0.0; ++k) {
-            if (free(candidates_[k])) take(candidates_[k]);
+        for (auto c = candidates_.begin(); c != saving; ++c) {
+            if (free(*c)) take(*c);
         }
         if (teeth.size() % 2 == 0 && !teeth.empty()) {
             // One more tooth, or one fewer, whichever costs less.
             const Candidate* next = nullptr;
-            for (; k < candidates_.size() && next == nullptr; ++k) {
-                if (free(candidates_[k])) next = &candidates_[k];
+            for (auto c = saving; c != candidates_.end(); ++c) {
+                if ((next == nullptr || c->cost < next->cost ||
+                     (c->cost == next->cost && Size(*c) < Size(*next))) &&
+                    free(*c)) {
+                    next = &*c;
+                }
             }
             if (next != nullptr && next->cost < -teeth.back().cost) {
                 take(*next);
@@ -202,9 +210,8 @@ public:
                     for (const auto& [w, y] : adjacent_[Idx(t)]) {
                         if (handle_[Idx(w)] != 0) toHandle += y;
                     }
-                    const double change = handle_[Idx(t)] != 0
-                                              ? 2.0 * toHandle - degree_[Idx(t)]
-                                              : degree_[Idx(t)] - 2.0 * toHandle;
+                    const double change = handle_[Idx(t)] != 0 ? 2.0 * toHandle - degree_[Idx(t)]
+                                                               : degree_[Idx(t)] - 2.0 * toHandle;
                     if (change < rise) towns.push_back(t);
                 }
             }
@@ -263,7 +270,7 @@ std::vector<Comb> CombsAroundHandles(int n, const std::vector<SupportRoad>& road
         if (!tried.insert(handle).second) continue;
         if (poll(grower.Work(handle) * static_cast<std::size_t>(kMoves + 1))) break;
         double value = grower.Teeth(handle, teeth);
-        for (int move = 0; move < kMoves; ++move) {
+        for (int move = 0; move < kMoves && value < kMoveValue; ++move) {
             grower.Boundary(handle, kMoveRise, boundary);
             double best = value;
             int chosen = -1;
