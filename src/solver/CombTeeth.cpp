@@ -1,7 +1,6 @@
 #include "CombTeeth.h"
 
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <set>
 #include <utility>
@@ -23,8 +22,6 @@ constexpr double kMoveValue = 3.0;
 constexpr std::size_t kLargestTooth = 64;
 // A handle move must make the comb more violated by this much.
 constexpr double kGain = 1e-6;
-
-constexpr double kNone = std::numeric_limits<double>::infinity();
 
 struct Candidate {
     double cost;  // x(delta(T)) - 3
@@ -74,7 +71,7 @@ public:
     }
 
     // The comb around the handle with the cheapest teeth, and x(delta(H)) plus their costs
-    // (kNone without three teeth).
+    // (without three teeth, a value for the moves of the handle alone).
     double Teeth(const std::vector<int>& handle, std::vector<Candidate>& teeth) {
         for (const int v : handle) handle_[Idx(v)] = 1;
         double boundary = 0.0;
@@ -126,6 +123,10 @@ public:
         for (auto c = candidates_.begin(); c != saving; ++c) {
             if (free(*c)) take(*c);
         }
+        // Without three teeth, what the greedy teeth give with a penalty of 1 for every tooth
+        // short of three: a move of the handle may find the teeth missing.
+        const double shortOf =
+            value + static_cast<double>(3 - std::min<std::size_t>(teeth.size(), 3));
         if (teeth.size() % 2 == 0 && !teeth.empty()) {
             // One more tooth, or one fewer, whichever costs less.
             const Candidate* next = nullptr;
@@ -143,7 +144,7 @@ public:
                 teeth.pop_back();
             }
         }
-        return teeth.size() >= 3 ? value : kNone;
+        return teeth.size() >= 3 ? value : shortOf;
     }
 
     // The comb of the handle and the teeth, in its own shape.
@@ -299,7 +300,7 @@ std::vector<Comb> CombsAroundHandles(int n, const std::vector<SupportRoad>& road
             value = grower.Teeth(handle, teeth);
         }
         // The comb's own form is half the cut form: violated by tolerance below 1 - 2 tolerance.
-        if (value >= 1.0 - 2.0 * tolerance) continue;
+        if (teeth.size() < 3 || value >= 1.0 - 2.0 * tolerance) continue;
         Comb comb = grower.MakeComb(handle, teeth);
         const double violation = grower.Used(comb) - comb.limit;
         if (violation <= tolerance || !seen.insert(comb).second) continue;
