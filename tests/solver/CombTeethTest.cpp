@@ -67,6 +67,7 @@ std::vector<SupportRoad> Mix(const std::vector<std::pair<double, std::vector<Tow
         }
     }
     std::vector<SupportRoad> roads;
+    roads.reserve(x.size());
     for (const auto& [ends, value] : x) roads.push_back({ends.first, ends.second, value});
     return roads;
 }
@@ -150,8 +151,9 @@ TEST(CombTeethTest, EveryCombGrownOnRandomPointsIsValidAndNoneCutsOffAMixOfRound
     for (int trial = 0; trial < 4000; ++trial) {
         const int n = 6 + static_cast<int>(random() % 4);
         const bool tours = trial % 3 == 0;
-        std::vector<std::pair<double, std::vector<Towns>>> parts;
         const int count = 2 + static_cast<int>(random() % 3);
+        std::vector<std::pair<double, std::vector<Towns>>> parts;
+        parts.reserve(static_cast<std::size_t>(count));
         std::vector<double> weights(static_cast<std::size_t>(count));
         for (double& w : weights) w = 1.0 + static_cast<double>(random() % 4);
         const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
