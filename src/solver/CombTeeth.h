@@ -16,8 +16,9 @@ namespace salesman::detail {
 // x(delta(H)) plus the costs of its teeth stays below 1. The teeth are taken greedily, the
 // cheapest first and every town in one tooth at most, among the roads of the support that cross
 // the handle and the given town sets that cross it (sets whose subtour inequality is tight or
-// nearly so cost about -1, the most a tooth can save). Each handle is also moved by one town in
-// or out at a time as long as that makes its comb more violated. Every comb returned has the
+// nearly so cost about -1, the most a tooth can save). A handle whose comb is near violation is
+// also moved by one town in or out at a time, where that does not widen its boundary, as long as
+// that makes its comb more violated. Every comb returned has the
 // shape of Comb (disjoint teeth, each with towns inside and outside the handle, an odd number
 // of at least three), so it holds for every round trip whatever the support; those the support
 // violates by more than tolerance come back, the most violated first, at most `most`.
