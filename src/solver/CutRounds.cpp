@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Blossoms.h"
+#include "CombTeeth.h"
 #include "Combs.h"
 #include "LinearProgrammeBound.h"
 #include "OneWayCombs.h"
@@ -23,6 +24,8 @@ constexpr long double kTailShare = 1e-4L;
 constexpr int kSlackRounds = 4;
 // Cuts kept in the pool per town (memory).
 constexpr std::size_t kPoolPerTown = 4;
+// Cuts whose sides differ by less are tight, their sets handles and teeth to grow combs from.
+constexpr double kTightSlack = 1e-3;
 
 }  // namespace
 
@@ -53,8 +56,10 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
     for (const std::vector<char>& set : sets) {
         if (programme.AddCut(SubtourCut(set), kTolerance)) subtours = added = true;
     }
-    // Combs only once the subtour inequalities hold: they are dearer to find.
-    if (subtours || context_.Poll(0)) return added;
+    // Below the root, combs only once the subtour inequalities hold: they are dearer to find.
+    // At the root the subtour inequalities found late are few and raise the bound little, so
+    // that waiting for them would end the rounds as tailed off before the combs are sought.
+    if ((subtours && !root) || context_.Poll(0)) return added;
     // The matrix stays between rounds: roads never leave the programme, so every entry set
     // once is set again below.
     std::vector<double>& dense = dense_;
@@ -86,6 +91,10 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
             combs.push_back(std::move(comb));
         }
     }
+    if (root) {
+        std::vector<Comb> grown = GrownCombs(programme, support, combs);
+        for (Comb& comb : grown) combs.push_back(std::move(comb));
+    }
     for (const Comb& comb : combs) {
         if (programme.AddCut(CombCut(comb, n_), kTolerance)) added = true;
     }
@@ -97,6 +106,43 @@ bool CutRounds::TailingOff(const std::vector<long double>& risen, bool root) {
     const long double now = risen.back();
     const long double before = risen[risen.size() - 1 - kTailRounds];
     return now - before < kTailShare * std::max(1.0L, std::fabs(now));
+}
+
+std::vector<Comb> CutRounds::GrownCombs(const LinearProgrammeBound& programme,
+                                        const std::vector<SupportRoad>& support,
+                                        const std::vector<Comb>& found) const {
+    std::vector<std::vector<int>> handles;
+    std::vector<std::vector<int>> sets;
+    for (const Comb& comb : found) {
+        handles.push_back(comb.handle);
+        for (const std::vector<int>& tooth : comb.teeth) {
+            if (tooth.size() > 2) sets.push_back(tooth);
+        }
+    }
+    for (const Cut& cut : programme.Cuts()) {
+        // Only the cuts the solution keeps tight: the others are far from a violated comb.
+        if (std::fabs(programme.Activity(cut) - cut.rhs) > kTightSlack) continue;
+        if (cut.comb) {
+            std::vector<int> handle;
+            for (int v = 0; v < n_; ++v) {
+                if (cut.in[Idx(v)] != 0) handle.push_back(v);
+            }
+            handles.push_back(std::move(handle));
+            for (const std::vector<int>& tooth : cut.teeth) {
+                if (tooth.size() > 2) sets.push_back(tooth);
+            }
+        } else if (cut.scan.size() >= 2) {
+            // The smaller side of a subtour inequality: a tooth when it is nearly tight, and a
+            // handle for teeth of its own.
+            handles.push_back(cut.scan);
+            sets.push_back(cut.scan);
+        }
+    }
+    for (std::vector<int>& component : FractionalComponents(n_, support)) {
+        handles.push_back(std::move(component));
+    }
+    const auto poll = [this](std::uint64_t work) { return context_.Poll(work); };
+    return CombsAroundHandles(n_, support, handles, sets, kTolerance, Idx(n_), poll);
 }
 
 std::vector<std::vector<int>> CutRounds::TightGroups(const LinearProgrammeBound& programme) const {

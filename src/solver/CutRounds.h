@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "Combs.h"
 #include "CutPool.h"
 #include "SearchCore.h"
+#include "SubtourCuts.h"
 
 namespace salesman::detail {
 
@@ -20,8 +22,8 @@ public:
     CutRounds(int n, SearchContext& context);
 
     // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
-    // violated subtour inequalities, or else blossoms and combs; false when the programme
-    // stays as it was.
+    // violated subtour inequalities and (at the root in the same round, below it only when
+    // there are none) blossoms and combs; false when the programme stays as it was.
     bool Separate(LinearProgrammeBound& programme, bool root);
     // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
     // small share over the last several. The nodes have few rounds anyway.
@@ -33,6 +35,13 @@ private:
     // combs with teeth of whole groups.
     [[nodiscard]] std::vector<std::vector<int>> TightGroups(
         const LinearProgrammeBound& programme) const;
+
+    // Combs grown around the handles of the combs just found, of those in the programme, of the
+    // subtour inequalities and of the groups of fractional roads, with teeth among the roads
+    // crossing them and the sets of those cuts.
+    [[nodiscard]] std::vector<Comb> GrownCombs(const LinearProgrammeBound& programme,
+                                               const std::vector<SupportRoad>& support,
+                                               const std::vector<Comb>& found) const;
 
     int n_;
     SearchContext& context_;
