@@ -72,6 +72,37 @@ std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& contex
     return full;
 }
 
+// Searches, with the prefix fixed, for a round trip of the least total going on from last to
+// one of the towns pending (ascending, below tour[k]), the roads from last to every other town
+// fixed out; each one found settles a smaller town and the search goes on below it, until none
+// is left. Returns false when a stop came; tour then holds the round trip of the smallest town
+// found so far.
+bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t optimum,
+                   const std::vector<char>& used, int k, std::vector<int> pending,
+                   std::vector<int>& tour) {
+    const int n = costs.n;
+    const int last = tour[Idx(k - 1)];
+    while (!pending.empty()) {
+        int forbidden = 0;
+        bool open = true;
+        for (int c = 1; c < n && open; ++c) {
+            if (used[Idx(c)] != 0 || !costs.Road(last, c) ||
+                std::binary_search(pending.begin(), pending.end(), c))
+                continue;
+            ++forbidden;
+            open = search.Forbid(last, c);
+        }
+        const TourResult found = open ? search.Search(optimum, true) : TourResult{};
+        for (; forbidden > 0; --forbidden) search.Unfix();
+        if (found.stopped) return false;
+        if (!found.found) return true;
+        tour = found.tour;
+        pending.erase(std::lower_bound(pending.begin(), pending.end(), tour[Idx(k)]),
+                      pending.end());
+    }
+    return true;
+}
+
 }  // namespace
 
 TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
@@ -89,13 +120,16 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
         const int last = tour[Idx(k - 1)];
         const int known = tour[Idx(k)];
         bool prefixRaised = false;
+        // The towns below the next one known that only the search can decide: one search with
+        // the roads to every other town fixed out decides them together, where the method can
+        // fix roads out. Not for the second town of a symmetric table: town 0's other neighbour
+        // comes later in order and may be any town.
+        const bool together = search.ForbidsRoads() && !(costs.symmetric && k == 1);
+        std::vector<int> pending;
+        bool settled = false;  // the road to tour[k] is fixed
         for (int c = 1; c < n; ++c) {
             if (used[Idx(c)] != 0 || !costs.Road(last, c)) continue;
-            if (c == known) {
-                search.Fix(last, c);
-                ++fixes;
-                break;
-            }
+            if (c == known) break;
             if (search.BoundWith(last, c) > optimum) continue;
             // The first town of a position that the duals at hand leave: when the prefix's
             // bound is below the least total, it gets the rounds of cuts once. Their cuts stay,
@@ -141,21 +175,40 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             }
             if (!completed.empty()) {
                 tour = std::move(completed);
-                ++fixes;
+                if (pending.empty()) {
+                    settled = true;
+                    ++fixes;
+                } else {
+                    // c is the next town unless a smaller one pending also allows the total.
+                    search.Unfix();
+                }
                 break;
+            }
+            if (together) {
+                search.Unfix();
+                pending.push_back(c);
+                continue;
             }
             const TourResult found = search.Search(optimum, true);
             if (found.stopped) {
                 stopped = true;
+                settled = true;
                 ++fixes;
                 break;
             }
             if (found.found) {
                 tour = found.tour;
+                settled = true;
                 ++fixes;
                 break;
             }
             search.Unfix();
+        }
+        if (!settled && !pending.empty())
+            stopped = !SearchPending(costs, search, optimum, used, k, pending, tour);
+        if (!settled) {
+            search.Fix(last, tour[Idx(k)]);
+            ++fixes;
         }
         used[Idx(tour[Idx(k)])] = 1;
     }

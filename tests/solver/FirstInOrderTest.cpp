@@ -309,16 +309,26 @@ TEST(FirstInOrderTest, EqualLengthsGiveTheTownsInOrder) {
 // A search for the walk down in order that enumerates the round trips of a small table. Its
 // bounds are the least total with the legs fixed so far, less a slack for the cheap ones (twice)
 // and the raised one (once), so that towns reach every stage of the walk; its search hands back
-// the last round trip in order within the limit, the one the walk must least rely on.
+// the last round trip in order within the limit, the one the walk must least rely on. With
+// forbids, it also leaves roads out (either way on a symmetric table), so that the walk decides
+// the towns of a position by one search.
 class EnumeratedSearch final : public detail::BranchAndBound {
 public:
-    EnumeratedSearch(const detail::Costs& costs, std::int64_t slack)
-        : costs_(costs), slack_(slack) {}
+    EnumeratedSearch(const detail::Costs& costs, std::int64_t slack, bool forbids = false)
+        : costs_(costs), slack_(slack), forbids_(forbids) {}
 
     bool Prepare(std::int64_t /*upperBound*/) override { return true; }
     [[nodiscard]] std::int64_t Bound() const override { return Weakened(Least(fixed_), 2); }
     bool Fix(int a, int b) override {
         fixed_.emplace_back(a, b);
+        kinds_.push_back(0);
+        return Least(fixed_) < detail::kInf;
+    }
+    [[nodiscard]] bool ForbidsRoads() const override { return forbids_; }
+    bool Forbid(int a, int b) override {
+        EXPECT_TRUE(forbids_);
+        forbidden_.emplace_back(a, b);
+        kinds_.push_back(1);
         return Least(fixed_) < detail::kInf;
     }
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
@@ -326,10 +336,18 @@ public:
         with.emplace_back(a, b);
         return Weakened(Least(with), 2);
     }
-    void Unfix() override { fixed_.pop_back(); }
+    void Unfix() override {
+        if (kinds_.back() != 0) {
+            forbidden_.pop_back();
+        } else {
+            fixed_.pop_back();
+        }
+        kinds_.pop_back();
+    }
     std::int64_t RaisedBound(std::int64_t /*limit*/) override { return Weakened(Least(fixed_), 1); }
     detail::TourResult Search(std::int64_t limit, bool /*firstOnly*/) override {
         ++searches_;
+        if (forbidden_.size() > 1) ++together_;
         detail::TourResult result;
         Enumerate(fixed_, [&](const std::vector<int>& tour, std::int64_t total) {
             if (total > limit) return;
@@ -340,8 +358,10 @@ public:
         return result;
     }
 
-    [[nodiscard]] std::size_t Fixed() const { return fixed_.size(); }
+    [[nodiscard]] std::size_t Fixed() const { return kinds_.size(); }
     [[nodiscard]] int Searches() const { return searches_; }
+    // The searches made with more than one road left out.
+    [[nodiscard]] int Together() const { return together_; }
     // The last round trip in order of the least total (0-based, from town 0).
     [[nodiscard]] std::vector<int> LastOptimum() const {
         const std::int64_t least = Least({});
@@ -364,8 +384,8 @@ private:
         return least >= detail::kInf ? detail::kInf : least - times * slack_;
     }
 
-    // Every round trip from town 0 with real roads that takes each fixed leg in its direction,
-    // in ascending order, with its total.
+    // Every round trip from town 0 with real roads that takes each fixed leg in its direction
+    // and none of the roads left out, in ascending order, with its total.
     template <typename Visit>
     void Enumerate(const std::vector<std::pair<int, int>>& fixed, Visit visit) const {
         std::vector<int> tour(static_cast<std::size_t>(costs_.n));
@@ -373,28 +393,41 @@ private:
         do {
             const std::int64_t total = detail::TourCost(costs_, tour);
             if (total >= detail::kInf) continue;
-            const bool takesFixed = std::ranges::all_of(fixed, [&](const auto& leg) {
-                const auto at = std::find(tour.begin(), tour.end(), leg.first) - tour.begin();
-                return tour[static_cast<std::size_t>(at + 1) % tour.size()] == leg.second;
+            auto after = [&](int town) {
+                const auto at = std::find(tour.begin(), tour.end(), town) - tour.begin();
+                return tour[static_cast<std::size_t>(at + 1) % tour.size()];
+            };
+            const bool takesFixed = std::ranges::all_of(
+                fixed, [&](const auto& leg) { return after(leg.first) == leg.second; });
+            const bool takesForbidden = std::ranges::any_of(forbidden_, [&](const auto& leg) {
+                return after(leg.first) == leg.second ||
+                       (costs_.symmetric && after(leg.second) == leg.first);
             });
-            if (takesFixed) visit(tour, total);
+            if (takesFixed && !takesForbidden) visit(tour, total);
         } while (std::next_permutation(tour.begin() + 1, tour.end()));
     }
 
     const detail::Costs& costs_;
     std::int64_t slack_;
+    bool forbids_;
     std::vector<std::pair<int, int>> fixed_;
+    std::vector<std::pair<int, int>> forbidden_;
+    std::vector<char> kinds_;  // of every Fix and Forbid in turn: 0 fixed, 1 left out
     int searches_ = 0;
+    int together_ = 0;
 };
 
 // The walk alone, from the last round trip of the least total in order, over a search whose
 // bounds are exact, a little weak or too weak to rule out anything: it ends at the enumeration's
 // first round trip, whichever stage decides each town, and leaves no road fixed. The weak bounds
 // leave towns in no round trip of the least total to the search, and ones in such a round trip
-// to the local search or, where it finds none, the search.
+// to the local search or, where it finds none, the search; with roads left out, one search
+// decides the towns of a position together, and each round trip it finds (the last in order)
+// sends it on below.
 TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
     std::mt19937_64 random(20261217);
     int searched = 0;
+    int together = 0;
     for (int t = 0; t < 24; ++t) {
         const int n = 7 + t % 3;
         const bool symmetric = t % 4 != 3;
@@ -411,10 +444,14 @@ TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
         const RoundTrip expected = ExhaustiveSearch(legs);
         if (!expected.found) continue;
         const detail::Costs costs = detail::MakeCosts(legs);
-        for (const std::int64_t slack : {0, 1, 100}) {
-            const std::string what =
-                "table " + std::to_string(t) + ", slack " + std::to_string(slack);
-            EnumeratedSearch search(costs, slack);
+        for (const auto& [slack, forbids] : {std::pair<std::int64_t, bool>{0, false},
+                                             {1, false},
+                                             {100, false},
+                                             {1, true},
+                                             {100, true}}) {
+            const std::string what = "table " + std::to_string(t) + ", slack " +
+                                     std::to_string(slack) + (forbids ? ", roads left out" : "");
+            EnumeratedSearch search(costs, slack, forbids);
             SearchControl control;
             detail::SearchContext context(control);
             const std::vector<int> last = search.LastOptimum();
@@ -428,10 +465,13 @@ TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
                 << Describe(Found(walked.total, towns));
             EXPECT_EQ(search.Fixed(), 0U) << what;
             searched += search.Searches();
+            together += search.Together();
         }
     }
-    // The weak bounds sent towns to the search: the stage this test is for was reached.
+    // The weak bounds sent towns to the search, and several at once: the stages this test is
+    // for were reached.
     EXPECT_GT(searched, 0);
+    EXPECT_GT(together, 0);
 }
 
 }  // namespace
