@@ -156,12 +156,14 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
             // no answer in a minute).
             std::vector<int> completed;
+            bool alike = false;  // the bound cannot tell c from the least total
             // With the bound at the least total already (ties), the quick local search goes
             // before the rounds of cuts: it mostly completes, and then spares them.
             const bool tied = costs.symmetric && search.Bound() == optimum;
             if (tied) completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
             if (completed.empty()) {
                 const std::int64_t raised = search.RaisedBound(optimum);
+                alike = raised == optimum;
                 if (raised > optimum) {
                     search.Unfix();
                     continue;
@@ -184,7 +186,10 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 }
                 break;
             }
-            if (together) {
+            // A town the bound cannot tell from the least total is mostly in a round trip of
+            // it, and its own search soon finds one (brg180); one the bound puts below waits
+            // for the search of the position's towns together.
+            if (together && (!alike || !pending.empty())) {
                 search.Unfix();
                 pending.push_back(c);
                 continue;
