@@ -96,6 +96,9 @@ bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t opti
         for (; forbidden > 0; --forbidden) search.Unfix();
         if (found.stopped) return false;
         if (!found.found) return true;
+        // The round trip found goes on to a town pending, the roads to the others being fixed
+        // out; were it not so, the search would only find it again.
+        if (!std::binary_search(pending.begin(), pending.end(), found.tour[Idx(k)])) return true;
         tour = found.tour;
         pending.erase(std::lower_bound(pending.begin(), pending.end(), tour[Idx(k)]),
                       pending.end());

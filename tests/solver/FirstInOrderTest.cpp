@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "BranchAndBound.h"
+#include "BranchAndCut.h"
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "HeldKarp.h"
 #include "InOrderWalk.h"
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
@@ -471,6 +474,104 @@ TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
     // The weak bounds sent towns to the search, and several at once: the stages this test is
     // for were reached.
     EXPECT_GT(searched, 0);
+    EXPECT_GT(together, 0);
+}
+
+// Passes every call on to the search it wraps, counting the searches made with roads left out.
+// Given a total, its bounds stay below it, so that the walk rules out no town by them and sends
+// every town that the local search does not settle to the searches.
+class CountingSearch final : public detail::BranchAndBound {
+public:
+    CountingSearch(detail::BranchAndBound& inner, std::int64_t below)
+        : inner_(inner), below_(below) {}
+
+    bool Prepare(std::int64_t upperBound) override { return inner_.Prepare(upperBound); }
+    [[nodiscard]] std::int64_t Bound() const override { return Weakened(inner_.Bound()); }
+    bool Fix(int a, int b) override {
+        kinds_.push_back(0);
+        return inner_.Fix(a, b);
+    }
+    [[nodiscard]] bool ForbidsRoads() const override { return inner_.ForbidsRoads(); }
+    bool Forbid(int a, int b) override {
+        kinds_.push_back(1);
+        ++out_;
+        return inner_.Forbid(a, b);
+    }
+    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
+        return Weakened(inner_.BoundWith(a, b));
+    }
+    void Unfix() override {
+        if (kinds_.back() != 0) --out_;
+        kinds_.pop_back();
+        inner_.Unfix();
+    }
+    std::int64_t RaisedBound(std::int64_t limit) override {
+        return Weakened(inner_.RaisedBound(limit));
+    }
+    detail::TourResult Search(std::int64_t limit, bool firstOnly) override {
+        if (out_ > 0) ++together_;
+        return inner_.Search(limit, firstOnly);
+    }
+
+    [[nodiscard]] std::size_t Fixed() const { return kinds_.size(); }
+    [[nodiscard]] int Together() const { return together_; }
+
+private:
+    [[nodiscard]] std::int64_t Weakened(std::int64_t bound) const {
+        return std::min(bound, below_ - 1);
+    }
+
+    detail::BranchAndBound& inner_;
+    std::int64_t below_;
+    std::vector<char> kinds_;  // of every Fix and Forbid in turn: 0 fixed, 1 left out
+    int out_ = 0;
+    int together_ = 0;
+};
+
+// The walk over the branch and cut, which leaves roads out to decide the towns of a position by
+// one search, on symmetric tables of a few lengths or many, from the first round trip in order
+// turned the other way: it ends at the subset dynamic programming's answer and leaves no road
+// fixed, with the bounds as they are or kept below the least total (which sends the towns in no
+// round trip of that total to the search of their position).
+TEST(FirstInOrderTest, WalkOverTheBranchAndCutEndsAtTheFirst) {
+    std::mt19937_64 random(20261218);
+    int together = 0;
+    for (int t = 0; t < 30; ++t) {
+        const int n = 12 + t % 5;
+        static const int kSpread[] = {3, 20, 100, 1000};
+        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 4]);
+        std::bernoulli_distribution missing(t % 3 == 0 ? 0.2 : 0.0);
+        LegMatrix legs(n);
+        for (int a = 1; a <= n; ++a) {
+            for (int b = a + 1; b <= n; ++b) {
+                legs.Set(a, b, missing(random) ? X : length(random));
+                legs.Set(b, a, legs.At(a, b));
+            }
+        }
+        const detail::Costs costs = detail::MakeCosts(legs);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
+        if (!expected.found) continue;
+        const std::string what = "table " + std::to_string(t);
+        std::vector<int> turned{0};
+        turned.insert(turned.end(), expected.tour.rbegin(), expected.tour.rend() - 1);
+        for (const bool weakened : {false, true}) {
+            detail::SearchContext context(control);
+            const std::unique_ptr<detail::BranchAndBound> inner =
+                detail::MakeBranchAndCutSearch(costs, context);
+            ASSERT_TRUE(inner->Prepare(expected.total)) << what;
+            CountingSearch search(*inner, weakened ? expected.total : detail::kInf);
+            ASSERT_TRUE(search.ForbidsRoads());
+            const detail::TourResult walked =
+                detail::WalkInOrder(costs, search, context, expected.total, turned);
+            ASSERT_TRUE(walked.found) << what << ", weakened " << weakened;
+            EXPECT_EQ(walked.tour, expected.tour) << what << ", weakened " << weakened;
+            EXPECT_EQ(search.Fixed(), 0U) << what << ", weakened " << weakened;
+            together += search.Together();
+        }
+    }
+    // Some position had towns that only the search could decide.
     EXPECT_GT(together, 0);
 }
 
