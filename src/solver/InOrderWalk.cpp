@@ -74,9 +74,9 @@ std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& contex
 
 // Searches, with the prefix fixed, for a round trip of the least total going on from last to
 // one of the towns pending (ascending, below tour[k]), the roads from last to every other town
-// fixed out; each one found settles a smaller town and the search goes on below it, until none
-// is left. Returns false when a stop came; tour then holds the round trip of the smallest town
-// found so far.
+// fixed out (or, for one town, the road to it fixed in); each one found settles a smaller town
+// and the search goes on below it, until none is left. Returns false when a stop came; tour then
+// holds the round trip of the smallest town found so far.
 bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t optimum,
                    const std::vector<char>& used, int k, std::vector<int> pending,
                    std::vector<int>& tour) {
@@ -85,7 +85,14 @@ bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t opti
     while (!pending.empty()) {
         int forbidden = 0;
         bool open = true;
-        for (int c = 1; c < n && open; ++c) {
+        // One town left: the road to it fixed in says the same to a smaller programme, and its
+        // search branched less (u574, position 66: 0.7 s against 1.7 s).
+        const bool one = pending.size() == 1;
+        if (one) {
+            ++forbidden;
+            open = search.Fix(last, pending[0]);
+        }
+        for (int c = 1; c < n && open && !one; ++c) {
             if (used[Idx(c)] != 0 || !costs.Road(last, c) ||
                 std::binary_search(pending.begin(), pending.end(), c))
                 continue;
