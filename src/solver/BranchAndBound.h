@@ -35,6 +35,11 @@ public:
     // Makes the road from a to b a leg of every round trip searched; false when that leaves
     // none. Every Fix, successful or not, is undone by one Unfix.
     virtual bool Fix(int a, int b) = 0;
+    // Whether Forbid works; the driver then decides several towns of a position by one search.
+    [[nodiscard]] virtual bool ForbidsRoads() const { return false; }
+    // Leaves the road from a to b (on a symmetric table, either way) out of every round trip
+    // searched; false when that leaves none. Undone by one Unfix, in turn with the Fixes.
+    virtual bool Forbid(int /*a*/, int /*b*/) { return false; }
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
     virtual void Unfix() = 0;

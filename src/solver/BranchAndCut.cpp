@@ -76,6 +76,15 @@ public:
         return programme_->FixIn(a, b);
     }
 
+    [[nodiscard]] bool ForbidsRoads() const override { return true; }
+
+    // A road fixed out holds a place among those fixed from outside, so that one Unfix undoes it.
+    bool Forbid(int a, int b) override {
+        fixed_.emplace_back(-1, -1);
+        programme_->FixOut(a, b);
+        return !programme_->Empty();
+    }
+
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return programme_->BoundWith(a, b);
     }

@@ -72,6 +72,47 @@ std::vector<int> CompleteByLocalSearch(const Costs& costs, SearchContext& contex
     return full;
 }
 
+// Searches, with the prefix fixed, for a round trip of the least total going on from last to
+// one of the towns pending (ascending, below tour[k]), the roads from last to every other town
+// fixed out (or, for one town, the road to it fixed in); each one found settles a smaller town
+// and the search goes on below it, until none is left. Returns false when a stop came; tour then
+// holds the round trip of the smallest town found so far.
+bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t optimum,
+                   const std::vector<char>& used, int k, std::vector<int> pending,
+                   std::vector<int>& tour) {
+    const int n = costs.n;
+    const int last = tour[Idx(k - 1)];
+    while (!pending.empty()) {
+        int forbidden = 0;
+        bool open = true;
+        // One town left: the road to it fixed in says the same to a smaller programme, and its
+        // search branched less (u574, position 66: 0.7 s against 1.7 s).
+        const bool one = pending.size() == 1;
+        if (one) {
+            ++forbidden;
+            open = search.Fix(last, pending[0]);
+        }
+        for (int c = 1; c < n && open && !one; ++c) {
+            if (used[Idx(c)] != 0 || !costs.Road(last, c) ||
+                std::binary_search(pending.begin(), pending.end(), c))
+                continue;
+            ++forbidden;
+            open = search.Forbid(last, c);
+        }
+        const TourResult found = open ? search.Search(optimum, true) : TourResult{};
+        for (; forbidden > 0; --forbidden) search.Unfix();
+        if (found.stopped) return false;
+        if (!found.found) return true;
+        // The round trip found goes on to a town pending, the roads to the others being fixed
+        // out; were it not so, the search would only find it again.
+        if (!std::binary_search(pending.begin(), pending.end(), found.tour[Idx(k)])) return true;
+        tour = found.tour;
+        pending.erase(std::lower_bound(pending.begin(), pending.end(), tour[Idx(k)]),
+                      pending.end());
+    }
+    return true;
+}
+
 }  // namespace
 
 TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
@@ -89,13 +130,16 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
         const int last = tour[Idx(k - 1)];
         const int known = tour[Idx(k)];
         bool prefixRaised = false;
+        // The towns below the next one known that only the search can decide: one search with
+        // the roads to every other town fixed out decides them together, where the method can
+        // fix roads out. Not for the second town of a symmetric table: town 0's other neighbour
+        // comes later in order and may be any town.
+        const bool together = search.ForbidsRoads() && !(costs.symmetric && k == 1);
+        std::vector<int> pending;
+        bool settled = false;  // the road to tour[k] is fixed
         for (int c = 1; c < n; ++c) {
             if (used[Idx(c)] != 0 || !costs.Road(last, c)) continue;
-            if (c == known) {
-                search.Fix(last, c);
-                ++fixes;
-                break;
-            }
+            if (c == known) break;
             if (search.BoundWith(last, c) > optimum) continue;
             // The first town of a position that the duals at hand leave: when the prefix's
             // bound is below the least total, it gets the rounds of cuts once. Their cuts stay,
@@ -122,12 +166,14 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
             // no answer in a minute).
             std::vector<int> completed;
+            bool alike = false;  // the bound cannot tell c from the least total
             // With the bound at the least total already (ties), the quick local search goes
             // before the rounds of cuts: it mostly completes, and then spares them.
             const bool tied = costs.symmetric && search.Bound() == optimum;
             if (tied) completed = CompleteByLocalSearch(costs, context, tour, k, c, optimum, false);
             if (completed.empty()) {
                 const std::int64_t raised = search.RaisedBound(optimum);
+                alike = raised == optimum;
                 if (raised > optimum) {
                     search.Unfix();
                     continue;
@@ -141,21 +187,43 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             }
             if (!completed.empty()) {
                 tour = std::move(completed);
-                ++fixes;
+                if (pending.empty()) {
+                    settled = true;
+                    ++fixes;
+                } else {
+                    // c is the next town unless a smaller one pending also allows the total.
+                    search.Unfix();
+                }
                 break;
+            }
+            // A town the bound cannot tell from the least total is mostly in a round trip of
+            // it, and its own search soon finds one (brg180); one the bound puts below waits
+            // for the search of the position's towns together.
+            if (together && (!alike || !pending.empty())) {
+                search.Unfix();
+                pending.push_back(c);
+                continue;
             }
             const TourResult found = search.Search(optimum, true);
             if (found.stopped) {
                 stopped = true;
+                settled = true;
                 ++fixes;
                 break;
             }
             if (found.found) {
                 tour = found.tour;
+                settled = true;
                 ++fixes;
                 break;
             }
             search.Unfix();
+        }
+        if (!settled && !pending.empty())
+            stopped = !SearchPending(costs, search, optimum, used, k, pending, tour);
+        if (!settled) {
+            search.Fix(last, tour[Idx(k)]);
+            ++fixes;
         }
         used[Idx(tour[Idx(k)])] = 1;
     }

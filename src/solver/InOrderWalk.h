@@ -12,9 +12,11 @@ namespace salesman::detail {
 // of that total. A town is ruled out by the bound with that road fixed (cheap first, then with
 // the search's rounds of cuts); on a symmetric table, one that passes is taken at once when the
 // local search finds a round trip of the least total going on to it (tables full of ties have
-// many), and otherwise the search with that road fixed decides. Prefixes whose bound equals the
-// least total are searched, never pruned. Every road it fixes is unfixed again before it returns.
-// found = false (stopped = true) when the search was stopped on the way.
+// many), and otherwise the search decides: where the method can fix roads out, one search for
+// all the towns of a position left so, with the roads from the last town to every other one
+// fixed out. Prefixes whose bound equals the least total are searched, never pruned. Every road it
+// fixes is unfixed again before it returns. found = false (stopped = true) when the search was
+// stopped on the way.
 TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
                        std::int64_t optimum, std::vector<int> tour);
 

@@ -143,6 +143,16 @@ void LinearProgrammeBound::Unfix() {
     last_.empty = false;
 }
 
+void LinearProgrammeBound::FixOut(int a, int b) {
+    fixMarks_.push_back(changes_.size());
+    // An eliminated road is out for good; any other joins the core at 0, where pricing cannot
+    // free it.
+    if (Eliminated(a, b)) return;
+    int j = columnOf_[Road(a, b)];
+    if (j < 0) j = AddRoad(a, b);
+    SetBounds(j, 0.0, 0.0);
+}
+
 int LinearProgrammeBound::AddRoad(int a, int b) {
     if (columnOf_[Road(a, b)] >= 0) return columnOf_[Road(a, b)];
     std::vector<int> rows{a, b};

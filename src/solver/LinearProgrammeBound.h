@@ -49,6 +49,9 @@ public:
     // in order fixes hundreds of roads, and the search of each prefix solves anyway.
     bool FixIn(int a, int b);
     void Unfix();
+    // Fixes the road a-b out, undone by one Unfix as FixIn is; the bound at hand stays that of
+    // the duals at hand until the next solve.
+    void FixOut(int a, int b);
     // Forgets that the programme was found empty: the nodes of a search below were, not the
     // roads as they stand.
     void Reopen() { last_.empty = false; }

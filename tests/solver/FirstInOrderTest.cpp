@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "BranchAndBound.h"
+#include "BranchAndCut.h"
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
+#include "HeldKarp.h"
 #include "InOrderWalk.h"
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
@@ -309,16 +312,26 @@ TEST(FirstInOrderTest, EqualLengthsGiveTheTownsInOrder) {
 // A search for the walk down in order that enumerates the round trips of a small table. Its
 // bounds are the least total with the legs fixed so far, less a slack for the cheap ones (twice)
 // and the raised one (once), so that towns reach every stage of the walk; its search hands back
-// the last round trip in order within the limit, the one the walk must least rely on.
+// the last round trip in order within the limit, the one the walk must least rely on. With
+// forbids, it also leaves roads out (either way on a symmetric table), so that the walk decides
+// the towns of a position by one search.
 class EnumeratedSearch final : public detail::BranchAndBound {
 public:
-    EnumeratedSearch(const detail::Costs& costs, std::int64_t slack)
-        : costs_(costs), slack_(slack) {}
+    EnumeratedSearch(const detail::Costs& costs, std::int64_t slack, bool forbids = false)
+        : costs_(costs), slack_(slack), forbids_(forbids) {}
 
     bool Prepare(std::int64_t /*upperBound*/) override { return true; }
     [[nodiscard]] std::int64_t Bound() const override { return Weakened(Least(fixed_), 2); }
     bool Fix(int a, int b) override {
         fixed_.emplace_back(a, b);
+        kinds_.push_back(0);
+        return Least(fixed_) < detail::kInf;
+    }
+    [[nodiscard]] bool ForbidsRoads() const override { return forbids_; }
+    bool Forbid(int a, int b) override {
+        EXPECT_TRUE(forbids_);
+        forbidden_.emplace_back(a, b);
+        kinds_.push_back(1);
         return Least(fixed_) < detail::kInf;
     }
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
@@ -326,10 +339,18 @@ public:
         with.emplace_back(a, b);
         return Weakened(Least(with), 2);
     }
-    void Unfix() override { fixed_.pop_back(); }
+    void Unfix() override {
+        if (kinds_.back() != 0) {
+            forbidden_.pop_back();
+        } else {
+            fixed_.pop_back();
+        }
+        kinds_.pop_back();
+    }
     std::int64_t RaisedBound(std::int64_t /*limit*/) override { return Weakened(Least(fixed_), 1); }
     detail::TourResult Search(std::int64_t limit, bool /*firstOnly*/) override {
         ++searches_;
+        if (forbidden_.size() > 1) ++together_;
         detail::TourResult result;
         Enumerate(fixed_, [&](const std::vector<int>& tour, std::int64_t total) {
             if (total > limit) return;
@@ -340,8 +361,10 @@ public:
         return result;
     }
 
-    [[nodiscard]] std::size_t Fixed() const { return fixed_.size(); }
+    [[nodiscard]] std::size_t Fixed() const { return kinds_.size(); }
     [[nodiscard]] int Searches() const { return searches_; }
+    // The searches made with more than one road left out.
+    [[nodiscard]] int Together() const { return together_; }
     // The last round trip in order of the least total (0-based, from town 0).
     [[nodiscard]] std::vector<int> LastOptimum() const {
         const std::int64_t least = Least({});
@@ -364,8 +387,8 @@ private:
         return least >= detail::kInf ? detail::kInf : least - times * slack_;
     }
 
-    // Every round trip from town 0 with real roads that takes each fixed leg in its direction,
-    // in ascending order, with its total.
+    // Every round trip from town 0 with real roads that takes each fixed leg in its direction
+    // and none of the roads left out, in ascending order, with its total.
     template <typename Visit>
     void Enumerate(const std::vector<std::pair<int, int>>& fixed, Visit visit) const {
         std::vector<int> tour(static_cast<std::size_t>(costs_.n));
@@ -373,28 +396,41 @@ private:
         do {
             const std::int64_t total = detail::TourCost(costs_, tour);
             if (total >= detail::kInf) continue;
-            const bool takesFixed = std::ranges::all_of(fixed, [&](const auto& leg) {
-                const auto at = std::find(tour.begin(), tour.end(), leg.first) - tour.begin();
-                return tour[static_cast<std::size_t>(at + 1) % tour.size()] == leg.second;
+            auto after = [&](int town) {
+                const auto at = std::find(tour.begin(), tour.end(), town) - tour.begin();
+                return tour[static_cast<std::size_t>(at + 1) % tour.size()];
+            };
+            const bool takesFixed = std::ranges::all_of(
+                fixed, [&](const auto& leg) { return after(leg.first) == leg.second; });
+            const bool takesForbidden = std::ranges::any_of(forbidden_, [&](const auto& leg) {
+                return after(leg.first) == leg.second ||
+                       (costs_.symmetric && after(leg.second) == leg.first);
             });
-            if (takesFixed) visit(tour, total);
+            if (takesFixed && !takesForbidden) visit(tour, total);
         } while (std::next_permutation(tour.begin() + 1, tour.end()));
     }
 
     const detail::Costs& costs_;
     std::int64_t slack_;
+    bool forbids_;
     std::vector<std::pair<int, int>> fixed_;
+    std::vector<std::pair<int, int>> forbidden_;
+    std::vector<char> kinds_;  // of every Fix and Forbid in turn: 0 fixed, 1 left out
     int searches_ = 0;
+    int together_ = 0;
 };
 
 // The walk alone, from the last round trip of the least total in order, over a search whose
 // bounds are exact, a little weak or too weak to rule out anything: it ends at the enumeration's
 // first round trip, whichever stage decides each town, and leaves no road fixed. The weak bounds
 // leave towns in no round trip of the least total to the search, and ones in such a round trip
-// to the local search or, where it finds none, the search.
+// to the local search or, where it finds none, the search; with roads left out, one search
+// decides the towns of a position together, and each round trip it finds (the last in order)
+// sends it on below.
 TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
     std::mt19937_64 random(20261217);
     int searched = 0;
+    int together = 0;
     for (int t = 0; t < 24; ++t) {
         const int n = 7 + t % 3;
         const bool symmetric = t % 4 != 3;
@@ -411,10 +447,14 @@ TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
         const RoundTrip expected = ExhaustiveSearch(legs);
         if (!expected.found) continue;
         const detail::Costs costs = detail::MakeCosts(legs);
-        for (const std::int64_t slack : {0, 1, 100}) {
-            const std::string what =
-                "table " + std::to_string(t) + ", slack " + std::to_string(slack);
-            EnumeratedSearch search(costs, slack);
+        for (const auto& [slack, forbids] : {std::pair<std::int64_t, bool>{0, false},
+                                             {1, false},
+                                             {100, false},
+                                             {1, true},
+                                             {100, true}}) {
+            const std::string what = "table " + std::to_string(t) + ", slack " +
+                                     std::to_string(slack) + (forbids ? ", roads left out" : "");
+            EnumeratedSearch search(costs, slack, forbids);
             SearchControl control;
             detail::SearchContext context(control);
             const std::vector<int> last = search.LastOptimum();
@@ -428,10 +468,111 @@ TEST(FirstInOrderTest, WalkFromTheLastOptimumEndsAtTheFirst) {
                 << Describe(Found(walked.total, towns));
             EXPECT_EQ(search.Fixed(), 0U) << what;
             searched += search.Searches();
+            together += search.Together();
         }
     }
-    // The weak bounds sent towns to the search: the stage this test is for was reached.
+    // The weak bounds sent towns to the search, and several at once: the stages this test is
+    // for were reached.
     EXPECT_GT(searched, 0);
+    EXPECT_GT(together, 0);
+}
+
+// Passes every call on to the search it wraps, counting the searches made with roads left out.
+// Given a total, its bounds stay below it, so that the walk rules out no town by them and sends
+// every town that the local search does not settle to the searches.
+class CountingSearch final : public detail::BranchAndBound {
+public:
+    CountingSearch(detail::BranchAndBound& inner, std::int64_t below)
+        : inner_(inner), below_(below) {}
+
+    bool Prepare(std::int64_t upperBound) override { return inner_.Prepare(upperBound); }
+    [[nodiscard]] std::int64_t Bound() const override { return Weakened(inner_.Bound()); }
+    bool Fix(int a, int b) override {
+        kinds_.push_back(0);
+        return inner_.Fix(a, b);
+    }
+    [[nodiscard]] bool ForbidsRoads() const override { return inner_.ForbidsRoads(); }
+    bool Forbid(int a, int b) override {
+        kinds_.push_back(1);
+        ++out_;
+        return inner_.Forbid(a, b);
+    }
+    [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
+        return Weakened(inner_.BoundWith(a, b));
+    }
+    void Unfix() override {
+        if (kinds_.back() != 0) --out_;
+        kinds_.pop_back();
+        inner_.Unfix();
+    }
+    std::int64_t RaisedBound(std::int64_t limit) override {
+        return Weakened(inner_.RaisedBound(limit));
+    }
+    detail::TourResult Search(std::int64_t limit, bool firstOnly) override {
+        if (out_ > 0) ++together_;
+        return inner_.Search(limit, firstOnly);
+    }
+
+    [[nodiscard]] std::size_t Fixed() const { return kinds_.size(); }
+    [[nodiscard]] int Together() const { return together_; }
+
+private:
+    [[nodiscard]] std::int64_t Weakened(std::int64_t bound) const {
+        return std::min(bound, below_ - 1);
+    }
+
+    detail::BranchAndBound& inner_;
+    std::int64_t below_;
+    std::vector<char> kinds_;  // of every Fix and Forbid in turn: 0 fixed, 1 left out
+    int out_ = 0;
+    int together_ = 0;
+};
+
+// The walk over the branch and cut, which leaves roads out to decide the towns of a position by
+// one search, on symmetric tables of a few lengths or many, from the first round trip in order
+// turned the other way: it ends at the subset dynamic programming's answer and leaves no road
+// fixed, with the bounds as they are or kept below the least total (which sends the towns in no
+// round trip of that total to the search of their position).
+TEST(FirstInOrderTest, WalkOverTheBranchAndCutEndsAtTheFirst) {
+    std::mt19937_64 random(20261218);
+    int together = 0;
+    for (int t = 0; t < 30; ++t) {
+        const int n = 12 + t % 5;
+        static const int kSpread[] = {3, 20, 100, 1000};
+        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 4]);
+        std::bernoulli_distribution missing(t % 3 == 0 ? 0.2 : 0.0);
+        LegMatrix legs(n);
+        for (int a = 1; a <= n; ++a) {
+            for (int b = a + 1; b <= n; ++b) {
+                legs.Set(a, b, missing(random) ? X : length(random));
+                legs.Set(b, a, legs.At(a, b));
+            }
+        }
+        const detail::Costs costs = detail::MakeCosts(legs);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
+        if (!expected.found) continue;
+        const std::string what = "table " + std::to_string(t);
+        std::vector<int> turned{0};
+        turned.insert(turned.end(), expected.tour.rbegin(), expected.tour.rend() - 1);
+        for (const bool weakened : {false, true}) {
+            detail::SearchContext context(control);
+            const std::unique_ptr<detail::BranchAndBound> inner =
+                detail::MakeBranchAndCutSearch(costs, context);
+            ASSERT_TRUE(inner->Prepare(expected.total)) << what;
+            CountingSearch search(*inner, weakened ? expected.total : detail::kInf);
+            ASSERT_TRUE(search.ForbidsRoads());
+            const detail::TourResult walked =
+                detail::WalkInOrder(costs, search, context, expected.total, turned);
+            ASSERT_TRUE(walked.found) << what << ", weakened " << weakened;
+            EXPECT_EQ(walked.tour, expected.tour) << what << ", weakened " << weakened;
+            EXPECT_EQ(search.Fixed(), 0U) << what << ", weakened " << weakened;
+            together += search.Together();
+        }
+    }
+    // Some position had towns that only the search could decide.
+    EXPECT_GT(together, 0);
 }
 
 }  // namespace
