@@ -103,6 +103,10 @@ public:
     [[nodiscard]] std::int64_t Bound() const override { return search_->Bound(); }
     std::int64_t RaisedBound(std::int64_t limit) override { return search_->RaisedBound(limit); }
     bool Fix(int a, int b) override { return search_->Fix(a + n_, b); }
+    // The road a -> b is the one between a's twin and b alone: leaving it out leaves out no
+    // other road of the one-way table.
+    [[nodiscard]] bool ForbidsRoads() const override { return search_->ForbidsRoads(); }
+    bool Forbid(int a, int b) override { return search_->Forbid(a + n_, b); }
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return search_->BoundWith(a + n_, b);
     }
