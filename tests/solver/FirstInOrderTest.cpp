@@ -24,6 +24,7 @@
 #include "InOrderWalk.h"
 #include "SearchCore.h"
 #include "SolverTestSupport.h"
+#include "TwinTownSearch.h"
 
 namespace salesman {
 namespace {
@@ -572,6 +573,56 @@ TEST(FirstInOrderTest, WalkOverTheBranchAndCutEndsAtTheFirst) {
         }
     }
     // Some position had towns that only the search could decide.
+    EXPECT_GT(together, 0);
+}
+
+// The walk over the branch and cut of the table with twins, which leaves a one-way road out as
+// the road from the twin of its start, on one-way tables of a few lengths (ties) or many, some
+// with roads missing, from a round trip of the least total that the search found: it ends at
+// the subset dynamic programming's answer and leaves no road fixed, with the bounds as they are
+// or kept below the least total (which sends every town below the next one known to the search
+// of its position, several at once).
+TEST(FirstInOrderTest, WalkOverTheTwinTownsEndsAtTheFirst) {
+    std::mt19937_64 random(20261219);
+    int together = 0;
+    for (int t = 0; t < 28; ++t) {
+        const int n = 8 + t % 7;
+        static const int kSpread[] = {2, 6, 60};
+        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 3]);
+        std::bernoulli_distribution missing(t % 4 == 0 ? 0.25 : 0.0);
+        LegMatrix legs(n);
+        for (int a = 1; a <= n; ++a) {
+            for (int b = 1; b <= n; ++b) {
+                if (a != b) legs.Set(a, b, missing(random) ? X : length(random));
+            }
+        }
+        const detail::Costs costs = detail::MakeCosts(legs);
+        ASSERT_FALSE(costs.symmetric);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
+        if (!expected.found) continue;
+        const std::string what = "table " + std::to_string(t);
+        for (const bool weakened : {false, true}) {
+            detail::SearchContext context(control);
+            const std::unique_ptr<detail::BranchAndBound> inner =
+                detail::MakeTwinTownSearch(costs, context, /*linearProgramme=*/true);
+            ASSERT_TRUE(inner->Prepare(expected.total)) << what;
+            const detail::TourResult start = inner->Search(expected.total, true);
+            ASSERT_TRUE(start.found) << what;
+            ASSERT_EQ(start.total, expected.total) << what;
+            CountingSearch search(*inner, weakened ? expected.total : detail::kInf);
+            ASSERT_TRUE(search.ForbidsRoads());
+            const detail::TourResult walked =
+                detail::WalkInOrder(costs, search, context, expected.total, start.tour);
+            ASSERT_TRUE(walked.found) << what << ", weakened " << weakened;
+            EXPECT_EQ(walked.tour, expected.tour) << what << ", weakened " << weakened;
+            EXPECT_EQ(detail::TourCost(costs, walked.tour), expected.total) << what;
+            EXPECT_EQ(search.Fixed(), 0U) << what << ", weakened " << weakened;
+            together += search.Together();
+        }
+    }
+    // Some position had towns that only the search could decide, with roads left out.
     EXPECT_GT(together, 0);
 }
 
