@@ -165,6 +165,17 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // reach one. Only on symmetric tables: on one-way ones the local search's moves are
             // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
             // no answer in a minute).
+            // On a one-way table every town the cheap bound leaves waits for the search of the
+            // position's towns together, without rounds of cuts of its own. Those ruled out
+            // most such towns one by one (ftv170: 103 of 142, 0.5 s in all); the one search
+            // rules them out together for less: ftv170's walk 1.50-1.59 processor s against
+            // 1.74-1.83, though at 184 nodes against 114; p43 and ftv64 lose 0.01-0.02 s
+            // (speed choice).
+            if (together && !costs.symmetric) {
+                search.Unfix();
+                pending.push_back(c);
+                continue;
+            }
             std::vector<int> completed;
             bool alike = false;  // the bound cannot tell c from the least total
             // With the bound at the least total already (ties), the quick local search goes
