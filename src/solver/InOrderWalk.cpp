@@ -159,12 +159,6 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 search.Unfix();
                 continue;
             }
-            // A round trip of the least total that goes on to c settles the position: every
-            // smaller town was ruled out before. The local search finds one at once on tables
-            // full of ties, and mostly with more kicks where the search may branch long to
-            // reach one. Only on symmetric tables: on one-way ones the local search's moves are
-            // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
-            // no answer in a minute).
             // On a one-way table every town the cheap bound leaves waits for the search of the
             // position's towns together, without rounds of cuts of its own. Those ruled out
             // most such towns one by one (ftv170: 103 of 142, 0.5 s in all); the one search
@@ -176,6 +170,12 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 pending.push_back(c);
                 continue;
             }
+            // A round trip of the least total that goes on to c settles the position: every
+            // smaller town was ruled out before. The local search finds one at once on tables
+            // full of ties, and mostly with more kicks where the search may branch long to
+            // reach one. Only on symmetric tables: on one-way ones the local search's moves are
+            // slow, and the search with the road fixed answers far sooner (rbg323: 0.1 s against
+            // no answer in a minute).
             std::vector<int> completed;
             bool alike = false;  // the bound cannot tell c from the least total
             // With the bound at the least total already (ties), the quick local search goes
