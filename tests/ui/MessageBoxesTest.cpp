@@ -198,8 +198,12 @@ private slots:
             QVERIFY(box != nullptr);
             QVERIFY(QTest::qWaitForWindowExposed(box));
             // On a busy machine the box can be exposed a moment before it has its size.
-            QTRY_VERIFY(box->width() > 1 && box->frameGeometry().width() >= box->width());
-            frameWidth = box->frameGeometry().width();
+            QTRY_VERIFY(box->width() > 1);
+            // The title bar spans at least the window inside the frame. The box's width is
+            // taken, not Qt's frame geometry: Qt keeps the frame's margins from when it last
+            // read them, and a frame read while the window manager was still resizing it
+            // can stay narrower than the window.
+            frameWidth = box->width();
             need = QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + 4 * 16;
             auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label != nullptr);

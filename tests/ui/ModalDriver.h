@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,7 +27,17 @@ inline void OnNextModal(std::function<void(QWidget*)> action) {
                          if (!modal->isActiveWindow() && ++ticks < 400) return;
                          timer->stop();
                          timer->deleteLater();
+                         const QPointer<QWidget> shown = modal;
                          action(modal);
+                         // A check that failed inside the action returned before the window
+                         // was closed: close it, or its modal loop would hang the test.
+                         if (QTest::currentTestFailed() && shown && shown->isVisible()) {
+                             if (auto* dialog = qobject_cast<QDialog*>(shown.data())) {
+                                 dialog->reject();
+                             } else {
+                                 shown->close();
+                             }
+                         }
                      });
     timer->start();
 }
