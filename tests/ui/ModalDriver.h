@@ -31,7 +31,7 @@ inline void OnNextModal(std::function<void(QWidget*)> action) {
                          action(modal);
                          // A check that failed inside the action returned before the window
                          // was closed: close it, or its modal loop would hang the test.
-                         if (QTest::currentTestFailed() && shown && shown->isVisible()) {
+                         if (QTest::currentTestFailed() && !shown.isNull() && shown->isVisible()) {
                              if (auto* dialog = qobject_cast<QDialog*>(shown.data())) {
                                  dialog->reject();
                              } else {
