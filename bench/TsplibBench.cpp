@@ -7,7 +7,7 @@
 // the geometric mean of the ratios, which reads at a glance on a noisy machine.
 //
 //   TsplibBench [--limit SECONDS] [--cpu-limit SECONDS] [--method auto|bb|twins|bc] [--route]
-//               [NAME ...]
+//               [--improvements] [NAME ...]
 //
 // --cpu-limit stops each search once it has used that many processor seconds (looked at with
 // every progress report, about twice a second): on a busy machine two builds then search about
@@ -20,12 +20,14 @@
 // direction rule of symmetric tables (second town below the last) is checked ("dir"). --method
 // forces one branch and bound (bb: assignment or 1-tree bound; twins: 1-tree bound on twin
 // towns; bc: branch and cut on a linear programme) and --route prints every round trip, so that the
-// answers of two methods can be compared.
+// answers of two methods can be compared. --improvements prints every better round trip's total
+// with the processor seconds it came at, to see how soon the best known reaches the optimum.
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     double cpuLimit = 0.0;
     auto method = salesman::SearchMethod::kAuto;
     bool route = false;
+    bool improvements = false;
     std::vector<std::string> names;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
                                        : salesman::SearchMethod::kAuto;
         } else if (arg == "--route") {
             route = true;
+        } else if (arg == "--improvements") {
+            improvements = true;
         } else {
             names.push_back(arg);
         }
@@ -166,7 +171,17 @@ int main(int argc, char** argv) {
         std::atomic<bool> stop{false};
         control.stop = &stop;
         const std::clock_t searchClock = std::clock();
+        std::int64_t lastBest = 0;
+        bool anyBest = false;
         control.onProgress = [&](const salesman::SearchProgress& progress) {
+            if (improvements && progress.found && (!anyBest || progress.bestTotal < lastBest)) {
+                anyBest = true;
+                lastBest = progress.bestTotal;
+                std::printf("  %s better %lld at %.2f cpu s\n", e.name.c_str(),
+                            static_cast<long long>(lastBest),
+                            static_cast<double>(std::clock() - searchClock) / CLOCKS_PER_SEC);
+                std::fflush(stdout);
+            }
             if (cpuLimit > 0.0 &&
                 static_cast<double>(std::clock() - searchClock) / CLOCKS_PER_SEC >= cpuLimit)
                 stop = true;

@@ -131,6 +131,21 @@ TEST(TourHeuristicTest, TheChainsAloneComeCloseToTheBoundInThePlane) {
     }
 }
 
+// The kicks the exact search gives a table of many towns must take the round trip well below
+// where the chains alone leave it (about 3 % above the lower bound on such tables): within
+// 1.5 % of the bound, which itself lies some 0.7 % below the optimum there.
+TEST(TourHeuristicTest, TheKicksComeCloseToTheOptimumInThePlane) {
+    for (const int n : {400, 700}) {
+        const Costs costs = Plane(n, 90 + static_cast<std::uint64_t>(n));
+        const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, true));
+        ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n;
+        const double total = static_cast<double>(tour.total);
+        const double bound = test_support::PlainOneTreeBound(costs, total, 200);
+        EXPECT_LE(total, 1.015 * bound)
+            << "n=" << n << ": " << 100.0 * (total / bound - 1.0) << " % above the bound";
+    }
+}
+
 // Random tables, symmetric and one-way, with missing roads, negative, zero, equal and extreme
 // lengths: the round trip is always a permutation with its true total, never longer than the
 // start, and the same on every run.
@@ -150,7 +165,7 @@ TEST(TourHeuristicTest, RandomTablesGiveValidRoundTripsNoLongerThanTheStart) {
     };
     std::mt19937_64 random(7);
     for (const Kind& kind : kinds) {
-        for (const int n : {3, 4, 7, 9, 30, 120}) {
+        for (const int n : {3, 4, 7, 9, 30, 120, 400}) {
             for (const bool symmetric : {true, false}) {
                 std::uniform_int_distribution<std::int64_t> length(kind.low, kind.high);
                 std::uniform_int_distribution<int> percent(0, 99);
