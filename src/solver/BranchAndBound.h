@@ -42,12 +42,6 @@ public:
     virtual bool Forbid(int /*a*/, int /*b*/) { return false; }
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
-    // A lower bound of the problem with a -> b fixed in addition, worked for harder than
-    // BoundWith (a few steps of the method's own) and leaving the problem as it stands; above
-    // limit it may stop early at any value above it.
-    [[nodiscard]] virtual std::int64_t BoundTried(int a, int b, std::int64_t /*limit*/) {
-        return BoundWith(a, b);
-    }
     virtual void Unfix() = 0;
     // A lower bound of the problem as it stands, worked for harder than Bound() (the linear
     // programme adds rounds of cuts); above limit it may stop early at any value above it.

@@ -31,9 +31,6 @@ constexpr std::size_t kDeepCandidates = 3;
 // Fewer iterations leave the trials too far from the children's bounds to tell the roads apart:
 // with 60, pr76 took 99 nodes, with 150 31.
 constexpr int kTrialIterations = 150;
-// The iterations of a trial that tells whether a road may follow the prefix of a walk in order
-// (speed choice).
-constexpr int kWalkTrialIterations = 40;
 // The least rise a child's trial counts with, so that a candidate that raises one child's bound
 // alone still scores by that (in the programme's units).
 constexpr long double kLeastRise = 1e-6L;
@@ -90,17 +87,6 @@ public:
 
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return programme_->BoundWith(a, b);
-    }
-
-    // The trial of strong branching with the road fixed in, from the basis at hand; the
-    // programme is left as it was.
-    std::int64_t BoundTried(int a, int b, std::int64_t limit) override {
-        const std::int64_t cheap = programme_->BoundWith(a, b);
-        const int j = programme_->Column(a, b);
-        if (cheap > limit || j < 0 || !programme_->Free(Idx(j))) return cheap;
-        const LinearProgrammeBound::Trial trial =
-            programme_->TryBounds(j, 1.0, 1.0, kWalkTrialIterations, limit);
-        return trial.stopped ? cheap : std::max(cheap, trial.bound);
     }
 
     void Unfix() override {

@@ -141,12 +141,6 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             if (used[Idx(c)] != 0 || !costs.Road(last, c)) continue;
             if (c == known) break;
             if (search.BoundWith(last, c) > optimum) continue;
-            // Below the least total, a few steps of the search's own with the road fixed rule
-            // out most towns the cheap bound leaves, for less than fixing the road and raising
-            // the bound (gr96 walk 0.18 to 0.14 processor s, pr136 0.54 to 0.45, pr152 1.62 to
-            // 1.56; rd400 as before). At the least total (ties, or a round trip the bound
-            // proves) they seldom do, and only cost (brg180 walk 1.58 to 2.38 s).
-            if (search.Bound() < optimum && search.BoundTried(last, c, optimum) > optimum) continue;
             // The first town of a position that the duals at hand leave: when the prefix's
             // bound is below the least total, it gets the rounds of cuts once. Their cuts stay,
             // and the searches that decide the towns of this position and the next ones branch

@@ -10,7 +10,6 @@ namespace salesman::detail {
 // The least total is known, and tour (0-based, from town 0) has it: walks down in the order of
 // the enumeration and, at each position, takes the first town that still allows a round trip
 // of that total. A town is ruled out by the bound with that road fixed: the cheap one first,
-// then (while the prefix's bound is below the least total) the search's trial of a few steps,
 // then, on a symmetric table, the one after the search's rounds of cuts. On a symmetric table,
 // a town that passes is taken at once when the local search finds a round trip of the least
 // total going on to it (tables full of ties have many). Otherwise the search decides: where the

@@ -95,8 +95,6 @@ public:
     [[nodiscard]] int From(std::size_t j) const { return colA_[j]; }
     [[nodiscard]] int To(std::size_t j) const { return colB_[j]; }
     [[nodiscard]] bool Free(std::size_t j) const { return lowerOf_[j] < 0.5 && upperOf_[j] > 0.5; }
-    // The column of the road a-b, -1 when it is outside the core.
-    [[nodiscard]] int Column(int a, int b) const { return columnOf_[Road(a, b)]; }
     [[nodiscard]] const std::vector<double>& X() const { return x_; }
     // The cuts in the programme (row n + k is cut k), and the left side of one at the last
     // solution.

@@ -509,9 +509,6 @@ public:
     std::int64_t RaisedBound(std::int64_t limit) override {
         return Weakened(inner_.RaisedBound(limit));
     }
-    std::int64_t BoundTried(int a, int b, std::int64_t limit) override {
-        return Weakened(inner_.BoundTried(a, b, limit));
-    }
     detail::TourResult Search(std::int64_t limit, bool firstOnly) override {
         if (out_ > 0) ++together_;
         return inner_.Search(limit, firstOnly);
@@ -577,91 +574,6 @@ TEST(FirstInOrderTest, WalkOverTheBranchAndCutEndsAtTheFirst) {
     }
     // Some position had towns that only the search could decide.
     EXPECT_GT(together, 0);
-}
-
-// The least total of the round trips (0-based, from town 0) that begin with prefix, by trying
-// every order of the towns left; kInf when none has only roads of the table.
-std::int64_t LeastWithPrefix(const detail::Costs& costs, std::vector<int> prefix) {
-    const int n = costs.n;
-    std::vector<int> rest;
-    for (int v = 0; v < n; ++v) {
-        if (std::find(prefix.begin(), prefix.end(), v) == prefix.end()) rest.push_back(v);
-    }
-    std::int64_t least = detail::kInf;
-    do {
-        std::vector<int> tour = prefix;
-        tour.insert(tour.end(), rest.begin(), rest.end());
-        bool roads = true;
-        for (int k = 0; k < n && roads; ++k)
-            roads = costs.Road(tour[detail::Idx(k)], tour[detail::Idx((k + 1) % n)]);
-        if (roads) least = std::min(least, detail::TourCost(costs, tour));
-    } while (std::next_permutation(rest.begin(), rest.end()));
-    return least;
-}
-
-// The bound of the branch and cut's trial with one more road fixed in, down the prefixes of the
-// first round trip of the least total on small symmetric tables (some with roads missing): it
-// never passes the least total of the round trips that begin with the prefix and then that
-// road, unless both are above the limit it was given; it leaves the programme as it was (the
-// bound at hand and the cheap bound of the road); and it rules out roads that the cheap bound
-// leaves.
-TEST(FirstInOrderTest, TrialBoundHoldsDownThePrefixes) {
-    std::mt19937_64 random(20261220);
-    int ruledOutByTrial = 0;
-    for (int t = 0; t < 16; ++t) {
-        const int n = 7 + t % 3;
-        static const int kSpread[] = {5, 40, 400, 4000};
-        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 4]);
-        std::bernoulli_distribution missing(t % 3 == 0 ? 0.15 : 0.0);
-        LegMatrix legs(n);
-        for (int a = 1; a <= n; ++a) {
-            for (int b = a + 1; b <= n; ++b) {
-                legs.Set(a, b, missing(random) ? X : length(random));
-                legs.Set(b, a, legs.At(a, b));
-            }
-        }
-        const detail::Costs costs = detail::MakeCosts(legs);
-        SearchControl control;
-        detail::SearchContext reference(control);
-        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
-        if (!expected.found) continue;
-        detail::SearchContext context(control);
-        const std::unique_ptr<detail::BranchAndBound> search =
-            detail::MakeBranchAndCutSearch(costs, context);
-        ASSERT_TRUE(search->Prepare(expected.total));
-        const std::int64_t limit = expected.total;
-        int fixes = 0;
-        for (int k = 1; k + 1 < n; ++k) {
-            const std::vector<int> prefix(expected.tour.begin(), expected.tour.begin() + k);
-            const int last = prefix.back();
-            for (int c = 1; c < n; ++c) {
-                if (std::find(prefix.begin(), prefix.end(), c) != prefix.end() ||
-                    !costs.Road(last, c))
-                    continue;
-                const std::string what = "table " + std::to_string(t) + ", position " +
-                                         std::to_string(k) + ", town " + std::to_string(c);
-                std::vector<int> longer = prefix;
-                longer.push_back(c);
-                const std::int64_t least = LeastWithPrefix(costs, longer);
-                const std::int64_t before = search->Bound();
-                const std::int64_t cheap = search->BoundWith(last, c);
-                const std::int64_t tried = search->BoundTried(last, c, limit);
-                if (tried > limit) {
-                    EXPECT_GT(least, limit) << what;
-                } else {
-                    EXPECT_LE(tried, least) << what;
-                }
-                EXPECT_EQ(search->Bound(), before) << what;
-                EXPECT_EQ(search->BoundWith(last, c), cheap) << what;
-                if (cheap <= limit && tried > limit) ++ruledOutByTrial;
-            }
-            ASSERT_TRUE(search->Fix(last, expected.tour[detail::Idx(k)]));
-            ++fixes;
-        }
-        for (; fixes > 0; --fixes) search->Unfix();
-    }
-    // The trial did more than the cheap bound somewhere.
-    EXPECT_GT(ruledOutByTrial, 0);
 }
 
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
