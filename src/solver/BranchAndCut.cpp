@@ -243,6 +243,11 @@ private:
     // The free fractional roads nearest to a half, as many as a node of that depth tries, in
     // the order BranchRoad would take them.
     [[nodiscard]] std::vector<int> Candidates() const {
+        // A search for any round trip within the limit (the walk down in order's, which mostly
+        // proves that none is left at the least total with a prefix fixed) branches without
+        // trials: more nodes, but far cheaper ones (walk processor s of rd400 22.0 to 16.3 at
+        // 620 nodes in all against 208, rat195 2.19 to 1.58, pr152 1.80 to 1.45).
+        if (firstOnly_) return {};
         const std::vector<double>& x = programme_->X();
         std::vector<int> roads;
         for (std::size_t j = 0; j < programme_->Columns(); ++j) {
