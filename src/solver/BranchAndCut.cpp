@@ -243,6 +243,13 @@ private:
     // The free fractional roads nearest to a half, as many as a node of that depth tries, in
     // the order BranchRoad would take them.
     [[nodiscard]] std::vector<int> Candidates() const {
+        // A search for any round trip within the limit (the walk down in order's, which mostly
+        // proves that none is left at the least total with a prefix fixed) branches without
+        // trials: more nodes, but far cheaper ones. Walk processor s: rd400 22.6 to 17.4 (620
+        // nodes in all against 208), rat195 2.21 to 1.53, brg180 1.64 to 1.21, pr152 1.67 to
+        // 1.57, ftv170 1.92 to 1.72; u574, ali535, rat783, kroB150 and pr76 about as before
+        // (speed choice).
+        if (firstOnly_) return {};
         const std::vector<double>& x = programme_->X();
         std::vector<int> roads;
         for (std::size_t j = 0; j < programme_->Columns(); ++j) {

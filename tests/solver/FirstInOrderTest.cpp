@@ -576,6 +576,118 @@ TEST(FirstInOrderTest, WalkOverTheBranchAndCutEndsAtTheFirst) {
     EXPECT_GT(together, 0);
 }
 
+// The least total of the round trips (0-based, from town 0) that begin with prefix (of at most
+// n - 3 towns) and do not take the road between its last town and away (-1 for none) either
+// way; kInf when there is none. The subset dynamic programming finds the rest on a one-way
+// table where town 0 stands for the prefix: leaving it leaves the prefix's last town.
+std::int64_t LeastWithPrefix(const detail::Costs& costs, const std::vector<int>& prefix, int away) {
+    const int last = prefix.back();
+    std::int64_t path = 0;
+    for (std::size_t p = 1; p < prefix.size(); ++p) {
+        if (!costs.Road(prefix[p - 1], prefix[p])) return detail::kInf;
+        path += costs.At(prefix[p - 1], prefix[p]);
+    }
+    std::vector<int> towns{0};
+    for (int v = 0; v < costs.n; ++v) {
+        if (std::find(prefix.begin(), prefix.end(), v) == prefix.end()) towns.push_back(v);
+    }
+    const int m = static_cast<int>(towns.size());
+    detail::Costs rest;
+    rest.n = m;
+    rest.symmetric = false;
+    rest.c.assign(detail::Idx(m) * detail::Idx(m), detail::kInf);
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b < m; ++b) {
+            const int from = a == 0 ? last : towns[detail::Idx(a)];
+            const int to = towns[detail::Idx(b)];
+            if (a == b || (from == last && to == away) || (from == away && to == last)) continue;
+            rest.c[detail::Idx(a) * detail::Idx(m) + detail::Idx(b)] = costs.At(from, to);
+        }
+    }
+    SearchControl control;
+    detail::SearchContext context(control);
+    const detail::TourResult best = detail::HeldKarpSearch(rest, context);
+    return best.found ? path + best.total : detail::kInf;
+}
+
+// The branch and cut's search for any round trip within a limit, as the walk asks it, with a
+// prefix of random towns fixed and maybe one road from its last town left out, on small
+// symmetric tables (some with roads missing), at limits at and below the least total:
+// it finds one exactly when the enumeration does, and what it finds begins with the prefix,
+// keeps the road out and is within the limit.
+TEST(FirstInOrderTest, SearchWithAPrefixFindsARoundTripExactlyWhenOneIsLeft) {
+    std::mt19937_64 random(20261221);
+    int found = 0;
+    int none = 0;
+    int branched = 0;
+    for (int t = 0; t < 16; ++t) {
+        const int n = 14 + t % 3;
+        static const int kSpread[] = {2, 5, 60, 900};
+        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 4]);
+        std::bernoulli_distribution missing(t % 3 == 1 ? 0.15 : 0.0);
+        LegMatrix legs(n);
+        for (int a = 1; a <= n; ++a) {
+            for (int b = a + 1; b <= n; ++b) {
+                legs.Set(a, b, missing(random) ? X : length(random));
+                legs.Set(b, a, legs.At(a, b));
+            }
+        }
+        const detail::Costs costs = detail::MakeCosts(legs);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+        if (!best.found) continue;
+        detail::SearchContext context(control);
+        const std::unique_ptr<detail::BranchAndBound> search =
+            detail::MakeBranchAndCutSearch(costs, context);
+        ASSERT_TRUE(search->Prepare(best.total));
+        for (int trial = 0; trial < 8; ++trial) {
+            // Half of the prefixes are those of the least total's round trip.
+            std::vector<int> order = best.tour;
+            if (trial % 2 == 0) std::shuffle(order.begin() + 1, order.end(), random);
+            const int k = 2 + trial % 4;
+            const std::vector<int> prefix(order.begin(), order.begin() + k);
+            const int away = trial % 3 == 0 ? -1 : order[detail::Idx(k)];
+            int fixes = 0;
+            bool open = true;
+            for (int p = 1; p < k && open; ++p, ++fixes)
+                open = search->Fix(prefix[detail::Idx(p - 1)], prefix[detail::Idx(p)]);
+            if (open && away >= 0 && costs.Road(prefix.back(), away)) {
+                ++fixes;
+                open = search->Forbid(prefix.back(), away);
+            }
+            const std::int64_t least = LeastWithPrefix(costs, prefix, away);
+            // Not above the total the search was prepared with: roads no round trip within
+            // it can take are left out for good.
+            for (const std::int64_t limit : {best.total - 1, best.total}) {
+                const std::string what = "table " + std::to_string(t) + ", trial " +
+                                         std::to_string(trial) + ", limit " + std::to_string(limit);
+                const std::uint64_t nodes = context.Nodes();
+                const detail::TourResult result =
+                    open ? search->Search(limit, true) : detail::TourResult{};
+                if (context.Nodes() > nodes + 1) ++branched;
+                ASSERT_FALSE(result.stopped) << what;
+                EXPECT_EQ(result.found, least <= limit) << what << ", least " << least;
+                if (!result.found) {
+                    ++none;
+                    continue;
+                }
+                ++found;
+                ASSERT_EQ(static_cast<int>(result.tour.size()), n) << what;
+                EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), result.tour.begin())) << what;
+                EXPECT_NE(result.tour[detail::Idx(k)], away) << what;
+                EXPECT_EQ(detail::TourCost(costs, result.tour), result.total) << what;
+                EXPECT_LE(result.total, limit) << what;
+            }
+            for (; fixes > 0; --fixes) search->Unfix();
+        }
+    }
+    // Both answers came up, and searches of more than one node.
+    EXPECT_GT(found, 0);
+    EXPECT_GT(none, 0);
+    EXPECT_GT(branched, 0);
+}
+
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
 // the road from the twin of its start, on one-way tables of a few lengths (ties) or many, some
 // with roads missing, from a round trip of the least total that the search found: it ends at
