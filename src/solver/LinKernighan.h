@@ -19,9 +19,9 @@ namespace salesman::detail {
 // Then kicks: a double bridge, every other one cut after four towns near each other on the map
 // (met on a short random walk over the candidates), the others three short stretches from a
 // random town; the chains run again from the towns at its ends, the result kept when it is
-// shorter. Deterministic: the same table and
-// start give the same round trip. Lengths of any sign and missing roads (kInf) are allowed; the
-// tour may use missing roads when the table is sparse.
+// shorter. Deterministic: the same table and start give the same round trip. Lengths of any
+// sign and missing roads (kInf) are allowed; the tour may use missing roads when the table is
+// sparse.
 class LinKernighan {
 public:
     // The candidate towns of every town; a stop on the way leaves the search unready (Improve
