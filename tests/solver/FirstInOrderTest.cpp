@@ -529,6 +529,21 @@ private:
     int together_ = 0;
 };
 
+// A symmetric table of n towns, lengths 10 to 10 + spread, each road missing by the given chance.
+detail::Costs RandomSymmetricCosts(std::mt19937_64& random, int n, int spread,
+                                   double missingChance) {
+    std::uniform_int_distribution<int> length(10, 10 + spread);
+    std::bernoulli_distribution missing(missingChance);
+    LegMatrix legs(n);
+    for (int a = 1; a <= n; ++a) {
+        for (int b = a + 1; b <= n; ++b) {
+            legs.Set(a, b, missing(random) ? X : length(random));
+            legs.Set(b, a, legs.At(a, b));
+        }
+    }
+    return detail::MakeCosts(legs);
+}
+
 // The walk over the branch and cut, which leaves roads out to decide the towns of a position by
 // one search, on symmetric tables of a few lengths or many, from the first round trip in order
 // turned the other way: it ends at the subset dynamic programming's answer and leaves no road
@@ -538,18 +553,9 @@ TEST(FirstInOrderTest, WalkOverTheBranchAndCutEndsAtTheFirst) {
     std::mt19937_64 random(20261218);
     int together = 0;
     for (int t = 0; t < 30; ++t) {
-        const int n = 12 + t % 5;
         static const int kSpread[] = {3, 20, 100, 1000};
-        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 4]);
-        std::bernoulli_distribution missing(t % 3 == 0 ? 0.2 : 0.0);
-        LegMatrix legs(n);
-        for (int a = 1; a <= n; ++a) {
-            for (int b = a + 1; b <= n; ++b) {
-                legs.Set(a, b, missing(random) ? X : length(random));
-                legs.Set(b, a, legs.At(a, b));
-            }
-        }
-        const detail::Costs costs = detail::MakeCosts(legs);
+        const detail::Costs costs =
+            RandomSymmetricCosts(random, 12 + t % 5, kSpread[t % 4], t % 3 == 0 ? 0.2 : 0.0);
         SearchControl control;
         detail::SearchContext reference(control);
         const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
@@ -621,18 +627,9 @@ TEST(FirstInOrderTest, SearchWithAPrefixFindsARoundTripExactlyWhenOneIsLeft) {
     int none = 0;
     int branched = 0;
     for (int t = 0; t < 16; ++t) {
-        const int n = 14 + t % 3;
         static const int kSpread[] = {2, 5, 60, 900};
-        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 4]);
-        std::bernoulli_distribution missing(t % 3 == 1 ? 0.15 : 0.0);
-        LegMatrix legs(n);
-        for (int a = 1; a <= n; ++a) {
-            for (int b = a + 1; b <= n; ++b) {
-                legs.Set(a, b, missing(random) ? X : length(random));
-                legs.Set(b, a, legs.At(a, b));
-            }
-        }
-        const detail::Costs costs = detail::MakeCosts(legs);
+        const detail::Costs costs =
+            RandomSymmetricCosts(random, 14 + t % 3, kSpread[t % 4], t % 3 == 1 ? 0.15 : 0.0);
         SearchControl control;
         detail::SearchContext reference(control);
         const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
@@ -673,7 +670,7 @@ TEST(FirstInOrderTest, SearchWithAPrefixFindsARoundTripExactlyWhenOneIsLeft) {
                     continue;
                 }
                 ++found;
-                ASSERT_EQ(static_cast<int>(result.tour.size()), n) << what;
+                ASSERT_EQ(static_cast<int>(result.tour.size()), costs.n) << what;
                 EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), result.tour.begin())) << what;
                 EXPECT_NE(result.tour[detail::Idx(k)], away) << what;
                 EXPECT_EQ(detail::TourCost(costs, result.tour), result.total) << what;
