@@ -16,12 +16,6 @@ constexpr int kDepth = 10;
 constexpr int kBreadth[] = {5, 3};
 // Longest stretch a kick moves: kicks stay local, so that the moves after them stay cheap.
 constexpr int kKickStretch = 100;
-// A kick's towns are met on walks of 1 to kKickWalk steps, each to one of the kKickCandidates
-// nearest candidates of a town.
-constexpr int kKickWalk = 10;
-constexpr int kKickCandidates = 8;
-// Draws of such towns before a kick falls back on short stretches from a random town.
-constexpr int kKickAttempts = 20;
 
 // A fixed sequence of pseudo-random numbers (splitmix64), the same on every platform.
 std::uint64_t NextRandom(std::uint64_t& state) {
@@ -299,20 +293,15 @@ void LinKernighan::Reverse(int i, int j) {
 
 std::int64_t LinKernighan::DoubleBridge(std::uint64_t& random) {
     // a [b1 .. b2] [c1 .. c2] [d1 .. d2] e becomes a [d1 .. d2] [c1 .. c2] [b1 .. b2] e: all
-    // four roads change and no stretch turns, a move the chains cannot undo alone. The cuts
-    // are after towns near each other on the map (a short walk over the candidates from a
-    // random town), so that the roads the kick puts in are short and the chains after it stay
-    // near it and cost little; three short stretches from the town when such towns cannot be
-    // had.
-    int start = 0;
+    // four roads change and no stretch turns, a move the chains cannot undo alone. The
+    // stretches are short and start at a random town, so that the chains after the kick stay
+    // near it and cost little.
+    const int most = std::max(1, std::min(kKickStretch, (n_ - 1) / 3));
     int cut[3];
-    if ((++kickCount_ % 2) == 0 || !NearCuts(random, start, cut)) {
-        const int most = std::max(1, std::min(kKickStretch, (n_ - 1) / 3));
-        cut[0] = 1 + RandomBelow(random, most);
-        cut[1] = cut[0] + 1 + RandomBelow(random, most);
-        cut[2] = cut[1] + 1 + RandomBelow(random, most);
-        start = RandomBelow(random, n_);
-    }
+    cut[0] = 1 + RandomBelow(random, most);
+    cut[1] = cut[0] + 1 + RandomBelow(random, most);
+    cut[2] = cut[1] + 1 + RandomBelow(random, most);
+    const int start = RandomBelow(random, n_);
     auto at = [&](int offset) { return tour_[Idx((start + offset) % n_)]; };
     const int a = at(0);
     const int b1 = at(1);
@@ -337,47 +326,6 @@ std::int64_t LinKernighan::DoubleBridge(std::uint64_t& random) {
     work_ += static_cast<std::uint64_t>(cut[2]);
     for (const int t : {a, b1, b2, c1, c2, d1, d2, e}) Activate(t);
     return change;
-}
-
-bool LinKernighan::NearCuts(std::uint64_t& random, int& start, int cut[3]) {
-    const int reach = std::min(k_, kKickCandidates);
-    if (reach < 2 || n_ < 8) return false;
-    for (int attempt = 0; attempt < kKickAttempts; ++attempt) {
-        int towns[4];
-        towns[0] = RandomBelow(random, n_);
-        int found = 1;
-        for (int tries = 0; found < 4 && tries < kKickAttempts; ++tries) {
-            int t = towns[RandomBelow(random, found)];
-            const int steps = 1 + RandomBelow(random, kKickWalk);
-            for (int s = 0; s < steps; ++s) {
-                t = neighbours_[Idx(t) * Idx(k_) + Idx(RandomBelow(random, reach))];
-            }
-            if (std::find(towns, towns + found, t) == towns + found) towns[found++] = t;
-        }
-        if (found < 4) continue;
-        int at[4];
-        for (int k = 0; k < 4; ++k) at[k] = pos_[Idx(towns[k])];
-        std::sort(at, at + 4);
-        // The untouched part is the longest gap between the cuts, so that the fewest towns
-        // move. A stretch of one town turned about with its neighbours is a plain reversal,
-        // which the chains undo at once: every stretch has two towns or more.
-        int widest = 0;
-        int widestGap = -1;
-        bool shortStretch = false;
-        for (int k = 0; k < 4; ++k) {
-            const int gap = (at[(k + 1) % 4] - at[k] + n_) % n_;
-            if (gap < 2) shortStretch = true;
-            if (gap > widestGap) {
-                widestGap = gap;
-                widest = k;
-            }
-        }
-        if (shortStretch) continue;
-        start = at[(widest + 1) % 4];
-        for (int k = 0; k < 3; ++k) cut[k] = (at[(widest + 2 + k) % 4] - start + n_) % n_;
-        return true;
-    }
-    return false;
 }
 
 }  // namespace salesman::detail

@@ -16,12 +16,10 @@ namespace salesman::detail {
 // their positions, so that a town's neighbours along it are found at once; a 2-opt move turns the
 // shorter side.
 //
-// Then kicks: a double bridge, every other one cut after four towns near each other on the map
-// (met on a short random walk over the candidates), the others three short stretches from a
-// random town; the chains run again from the towns at its ends, the result kept when it is
-// shorter. Deterministic: the same table and start give the same round trip. Lengths of any
-// sign and missing roads (kInf) are allowed; the tour may use missing roads when the table is
-// sparse.
+// Then kicks: a double bridge of three short stretches from a random town, the chains run again
+// from the towns at its ends, the result kept when it is shorter. Deterministic: the same table and
+// start give the same round trip. Lengths of any sign and missing roads (kInf) are allowed; the
+// tour may use missing roads when the table is sparse.
 class LinKernighan {
 public:
     // The candidate towns of every town; a stop on the way leaves the search unready (Improve
@@ -68,10 +66,6 @@ private:
     // A double bridge near a random town; queues the towns at its ends and gives the change of
     // the tour's total.
     std::int64_t DoubleBridge(std::uint64_t& random);
-    // Four towns near each other by the candidates: the kick's start (the town before its
-    // first cut) and the offsets of its other cuts from there, in order; false when no four
-    // towns were found.
-    bool NearCuts(std::uint64_t& random, int& start, int cut[3]);
 
     const Costs& costs_;
     int n_;
@@ -98,7 +92,6 @@ private:
     std::size_t bestSteps_ = 0;
     std::int64_t gained_ = 0;  // by the chains since the last kick
     std::vector<int> kickTowns_;
-    int kickCount_ = 0;
     std::uint64_t work_ = 0;
     bool ready_ = false;
 };

@@ -44,11 +44,10 @@ struct SearchPolicy {
     static constexpr int kKicksOfManyTowns = 50;
     static constexpr int kManyTowns = 200;
     // ... but this many per town on symmetric tables, whose chains of moves are quick: the
-    // first round trip of 1000 towns comes within 0.1 % of the optimum in a second or two,
-    // where 50 kicks leave about 1 %, and the proof is only as fast as the best round trip
-    // known; on att532 pa561 d657 gr666 u724 dsj1000ceil three kicks a town left 0.16 % above
-    // the optima on average, ten 0.07 % (speed choice).
-    static constexpr int kSymmetricKicksPerTownOfManyTowns = 10;
+    // first round trip of 1000 towns comes within 0.1 % of the optimum in about a second, where
+    // 50 kicks leave about 1 %, and the proof is only as fast as the best round trip known
+    // (speed choice).
+    static constexpr int kSymmetricKicksPerTownOfManyTowns = 3;
 
     // The twin towns may pay only on asymmetric tables whose assignment bound is more than
     // this many percent of the best total below it; random tables, where it is close, never

@@ -190,9 +190,9 @@ TEST(ProgressTest, StagesComeInOrderAndTheFiguresOnlyImprove) {
         {"plane 60, linear programme", PlaneTowns(60, 7), SearchMethod::kBranchAndCut, 0.0,
          SearchStage::kBranching, false},
         // The unoptimised build is still at the first round trip when the time is up; the
-        // optimised one has its first round trip in about two seconds (ten kicks a town), and
-        // is given four times that for a machine busy with other tests.
-        {"plane 1000, linear programme", PlaneTowns(1000, 11), SearchMethod::kBranchAndCut, 8.0,
+        // optimised one has its first round trip in about a second, and is given five times
+        // that for a machine busy with other tests.
+        {"plane 1000, linear programme", PlaneTowns(1000, 11), SearchMethod::kBranchAndCut, 5.0,
          kTimed ? SearchStage::kRootBound : SearchStage::kFirstRoundTrip, true},
         {"plane 1000", PlaneTowns(1000, 11), SearchMethod::kAuto, 2.2, SearchStage::kFirstRoundTrip,
          true},
