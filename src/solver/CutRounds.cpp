@@ -52,16 +52,14 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
         ViolatedSubtours(n_, support, kTolerance, Idx(n_), poll);
     // Rows dropped call for a solve as much as rows added.
     bool added = !left.empty();
+    bool subtours = false;
     for (const std::vector<char>& set : sets) {
-        if (programme.AddCut(SubtourCut(set), kTolerance)) added = true;
+        if (programme.AddCut(SubtourCut(set), kTolerance)) subtours = added = true;
     }
-    // The combs are sought in the same round as the subtour inequalities, below the root as
-    // well: every round costs a solve of the programme, which at a node outweighs the search
-    // for combs, so one round with both families beats a round for each (measured: ts225 went
-    // through a fifth more nodes in the same processor time, si175 needed 43 nodes instead of
-    // 63). At the root the subtour inequalities found late are few and raise the bound little,
-    // so that waiting for them would end the rounds as tailed off before the combs are sought.
-    if (context_.Poll(0)) return added;
+    // Below the root, combs only once the subtour inequalities hold: they are dearer to find.
+    // At the root the subtour inequalities found late are few and raise the bound little, so
+    // that waiting for them would end the rounds as tailed off before the combs are sought.
+    if ((subtours && !root) || context_.Poll(0)) return added;
     // The matrix stays between rounds: roads never leave the programme, so every entry set
     // once is set again below.
     std::vector<double>& dense = dense_;

@@ -22,8 +22,8 @@ public:
     CutRounds(int n, SearchContext& context);
 
     // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
-    // violated subtour inequalities and, in the same round, blossoms and combs; false when the
-    // programme stays as it was.
+    // violated subtour inequalities and (at the root in the same round, below it only when
+    // there are none) blossoms and combs; false when the programme stays as it was.
     bool Separate(LinearProgrammeBound& programme, bool root);
     // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
     // small share over the last several. The nodes have few rounds anyway.
