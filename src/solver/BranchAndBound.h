@@ -40,6 +40,10 @@ public:
     // Leaves the road from a to b (on a symmetric table, either way) out of every round trip
     // searched; false when that leaves none. Undone by one Unfix, in turn with the Fixes.
     virtual bool Forbid(int /*a*/, int /*b*/) { return false; }
+    // Leaves that round trip (0-based, from town 0) out of every search until ReadmitTours;
+    // false when the method cannot.
+    virtual bool LeaveOutTour(const std::vector<int>& /*tour*/) { return false; }
+    virtual void ReadmitTours() {}
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
     virtual void Unfix() = 0;

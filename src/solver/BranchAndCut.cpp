@@ -85,6 +85,13 @@ public:
         return !programme_->Empty();
     }
 
+    bool LeaveOutTour(const std::vector<int>& tour) override {
+        programme_->LeaveOut(tour);
+        return true;
+    }
+
+    void ReadmitTours() override { programme_->ReadmitLeftOut(); }
+
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return programme_->BoundWith(a, b);
     }

@@ -84,6 +84,22 @@ Cut CombCut(const Comb& comb, int n) {
     return cut;
 }
 
+Cut LeavingOutCut(const std::vector<int>& tour) {
+    const int n = static_cast<int>(tour.size());
+    Comb roads;
+    for (std::size_t k = 0; k < tour.size(); ++k) {
+        const int a = tour[k];
+        const int b = tour[(k + 1) % tour.size()];
+        roads.teeth.push_back({std::min(a, b), std::max(a, b)});
+    }
+    std::sort(roads.teeth.begin(), roads.teeth.end());
+    roads.limit = n - 1;
+    Cut cut = CombCut(roads, n);
+    cut.leavesOut = true;
+    cut.key[0] = 2;
+    return cut;
+}
+
 void CutPool::Keep(Cut cut) {
     cut.columns.clear();
     cut.values.clear();

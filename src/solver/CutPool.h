@@ -34,7 +34,10 @@ struct Cut {
     double rhs = 2.0;
     std::vector<int> columns;  // the roads with a coefficient
     std::vector<double> values;
-    int slack = 0;         // rounds in a row it was slack
+    int slack = 0;  // rounds in a row it was slack
+    // Leaves one round trip out: its roads sum to at most n - 1. Stays in the programme until
+    // taken out by name, never slack, never pooled.
+    bool leavesOut = false;
     std::vector<int> key;  // what tells it from every other cut
 
     [[nodiscard]] double Coefficient(int a, int b) const {
@@ -87,6 +90,9 @@ struct Cut {
 Cut SubtourCut(const std::vector<char>& set);
 // The comb's inequality over n towns.
 Cut CombCut(const Comb& comb, int n);
+// The inequality that leaves the round trip (every town once) out: the sum of its roads is at
+// most n - 1, a comb without a handle whose teeth are its roads.
+Cut LeavingOutCut(const std::vector<int>& tour);
 
 // Cuts that left the programme, kept so that they can come back when a later solution
 // violates them again; the oldest leave first once the pool is full.

@@ -121,7 +121,7 @@ std::vector<Comb> CutRounds::GrownCombs(const LinearProgrammeBound& programme,
     }
     for (const Cut& cut : programme.Cuts()) {
         // Only the cuts the solution keeps tight: the others are far from a violated comb.
-        if (std::fabs(programme.Activity(cut) - cut.rhs) > kTightSlack) continue;
+        if (cut.leavesOut || std::fabs(programme.Activity(cut) - cut.rhs) > kTightSlack) continue;
         if (cut.comb) {
             std::vector<int> handle;
             for (int v = 0; v < n_; ++v) {

@@ -467,27 +467,52 @@ bool LinearProgrammeBound::GrowCore() {
 }
 
 std::vector<Cut> LinearProgrammeBound::DropSlackCuts(int rounds, double tolerance) {
-    std::vector<int> dropped;
+    std::vector<char> out(cuts_.size(), 0);
     for (std::size_t k = 0; k < cuts_.size(); ++k) {
-        if (cuts_[k].Age(Activity(cuts_[k]), tolerance) >= rounds)
-            dropped.push_back(n_ + static_cast<int>(k));
+        if (!cuts_[k].leavesOut && cuts_[k].Age(Activity(cuts_[k]), tolerance) >= rounds)
+            out[k] = 1;
+    }
+    return TakeOut(out);
+}
+
+std::vector<Cut> LinearProgrammeBound::TakeOut(const std::vector<char>& out) {
+    std::vector<int> rows;
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        if (out[k] != 0) rows.push_back(n_ + static_cast<int>(k));
     }
     std::vector<Cut> left;
-    if (dropped.empty()) return left;
-    lp_->DeleteRows(dropped);
+    if (rows.empty()) return left;
+    lp_->DeleteRows(rows);
     std::vector<Cut> kept;
-    for (Cut& cut : cuts_) {
-        if (cut.slack >= rounds) {
-            known_.erase(cut.key);
-            left.push_back(std::move(cut));
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+        if (out[k] != 0) {
+            known_.erase(cuts_[k].key);
+            left.push_back(std::move(cuts_[k]));
         } else {
-            kept.push_back(std::move(cut));
+            kept.push_back(std::move(cuts_[k]));
         }
     }
     cuts_ = std::move(kept);
     for (std::vector<int>& cuts : cutsOf_) cuts.clear();
     for (std::size_t k = 0; k < cuts_.size(); ++k) ListCut(k);
     return left;
+}
+
+void LinearProgrammeBound::LeaveOut(const std::vector<int>& tour) {
+    Cut cut = LeavingOutCut(tour);
+    if (known_.contains(cut.key)) return;
+    Gather(cut);
+    Insert(std::move(cut));
+    last_.stale = true;
+    Refresh();
+}
+
+void LinearProgrammeBound::ReadmitLeftOut() {
+    std::vector<char> out(cuts_.size(), 0);
+    for (std::size_t k = 0; k < cuts_.size(); ++k) out[k] = cuts_[k].leavesOut ? 1 : 0;
+    if (TakeOut(out).empty()) return;
+    last_.stale = true;
+    Refresh();
 }
 
 double LinearProgrammeBound::Activity(const Cut& cut) const {
@@ -498,18 +523,26 @@ double LinearProgrammeBound::Activity(const Cut& cut) const {
 }
 
 bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
+    if (known_.contains(cut.key)) return false;
+    Gather(cut);
+    if (!cut.ViolatedBy(Activity(cut), tolerance)) return false;
+    Insert(std::move(cut));
+    return true;
+}
+
+void LinearProgrammeBound::Gather(Cut& cut) const {
     std::vector<std::pair<int, double>> entries;
     cut.ForEachRoad(roadsOf_, [&](const std::pair<int, int>& road, double value) {
         entries.emplace_back(road.second, value);
     });
     std::sort(entries.begin(), entries.end());
-    double activity = 0.0;
     for (const auto& [j, value] : entries) {
         cut.columns.push_back(j);
         cut.values.push_back(value);
-        activity += value * x_[Idx(j)];
     }
-    if (!cut.ViolatedBy(activity, tolerance) || known_.contains(cut.key)) return false;
+}
+
+void LinearProgrammeBound::Insert(Cut cut) {
     known_.insert(cut.key);
     if (cut.comb) {
         lp_->AddRow(cut.columns, cut.values, -LinearProgramme::kUnbounded, cut.rhs);
@@ -518,7 +551,6 @@ bool LinearProgrammeBound::AddCut(Cut cut, double tolerance) {
     }
     cuts_.push_back(std::move(cut));
     ListCut(cuts_.size() - 1);
-    return true;
 }
 
 LinearProgrammeBound::Trial LinearProgrammeBound::TryBounds(int j, double lower, double upper,

@@ -106,6 +106,10 @@ public:
     // Takes out of the programme the cuts slack by more than tolerance for that many rounds in
     // a row, counting this one, and returns them.
     std::vector<Cut> DropSlackCuts(int rounds, double tolerance);
+    // Leaves the round trip (every town once) out of the programme, by a row that stays until
+    // ReadmitLeftOut takes every such row out again; both solve again.
+    void LeaveOut(const std::vector<int>& tour);
+    void ReadmitLeftOut();
     // A stop came during a solve.
     [[nodiscard]] bool Stopped() const { return stopped_; }
     // The roads outside the core not eliminated, counted over the list the bound keeps of
@@ -140,6 +144,11 @@ private:
     [[nodiscard]] bool Eliminated(int a, int b) const { return eliminated_[Road(a, b)] != 0; }
 
     [[nodiscard]] std::int64_t BoundWithDualsAtHand(int a, int b) const;
+    // The cut's roads in the core with their coefficients; then its row in the programme.
+    void Gather(Cut& cut) const;
+    void Insert(Cut cut);
+    // Takes the cuts marked out of the programme and returns them.
+    std::vector<Cut> TakeOut(const std::vector<char>& out);
     int AddRoad(int a, int b);
     // The road's term in the bound, min over its bounds of rc x.
     [[nodiscard]] long double Term(std::size_t j) const;

@@ -111,6 +111,10 @@ public:
         return search_->BoundWith(a + n_, b);
     }
     void Unfix() override { search_->Unfix(); }
+    bool LeaveOutTour(const std::vector<int>& tour) override {
+        return search_->LeaveOutTour(WithTwins(tour, n_));
+    }
+    void ReadmitTours() override { search_->ReadmitTours(); }
 
     TourResult Search(std::int64_t limit, bool firstOnly) override {
         return Folded(search_->Search(limit, firstOnly));

@@ -685,6 +685,100 @@ TEST(FirstInOrderTest, SearchWithAPrefixFindsARoundTripExactlyWhenOneIsLeft) {
     EXPECT_GT(branched, 0);
 }
 
+// Every round trip (0-based, from town 0, on a symmetric table towards the smaller of town 0's
+// neighbours) with that total, in ascending order.
+std::vector<std::vector<int>> RoundTripsOfTotal(const detail::Costs& costs, std::int64_t total) {
+    std::vector<std::vector<int>> trips;
+    std::vector<int> tour(detail::Idx(costs.n));
+    std::iota(tour.begin(), tour.end(), 0);
+    do {
+        if ((!costs.symmetric || tour[1] < tour.back()) && detail::TourCost(costs, tour) == total)
+            trips.push_back(tour);
+    } while (std::next_permutation(tour.begin() + 1, tour.end()));
+    return trips;
+}
+
+// A one-way table of n towns, lengths 10 to 10 + spread, each road missing by the given chance.
+detail::Costs RandomOneWayCosts(std::mt19937_64& random, int n, int spread, double missingChance) {
+    std::uniform_int_distribution<int> length(10, 10 + spread);
+    std::bernoulli_distribution missing(missingChance);
+    LegMatrix legs(n);
+    for (int a = 1; a <= n; ++a) {
+        for (int b = 1; b <= n; ++b) {
+            if (a != b) legs.Set(a, b, missing(random) ? X : length(random));
+        }
+    }
+    return detail::MakeCosts(legs);
+}
+
+// The branch and cut with round trips of the least total left out, on small symmetric and
+// one-way tables (the latter over the twin towns) with one such round trip or many (ties, roads
+// missing): a search within the least total finds one exactly while some are not left out,
+// never one that is, and once they are taken back in finds one again. The walk over it then
+// ends at the first in order, whether the searches with round trips left out settle it (few of
+// the least total) or the walk goes on from the least of those they found.
+TEST(FirstInOrderTest, RoundTripsLeftOutAreFoundNoMore) {
+    std::mt19937_64 random(20261223);
+    int unique = 0;
+    int many = 0;
+    int oneWay = 0;
+    for (int t = 0; t < 16; ++t) {
+        static const int kSpread[] = {1000, 2, 60, 5};
+        const bool symmetric = t % 4 != 3;
+        const int n = 8 + t % 3;
+        const double missing = t % 3 == 2 ? 0.15 : 0.0;
+        const detail::Costs costs = symmetric
+                                        ? RandomSymmetricCosts(random, n, kSpread[t % 4], missing)
+                                        : RandomOneWayCosts(random, n, kSpread[t % 8 / 4], missing);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+        if (!best.found) continue;
+        const std::vector<std::vector<int>> optima = RoundTripsOfTotal(costs, best.total);
+        ASSERT_FALSE(optima.empty());
+        (optima.size() == 1 ? unique : many) += 1;
+        oneWay += symmetric ? 0 : 1;
+        const std::string what = "table " + std::to_string(t) + ", " +
+                                 std::to_string(optima.size()) + " of the least total";
+        auto make = [&](detail::SearchContext& context) {
+            return symmetric ? detail::MakeBranchAndCutSearch(costs, context)
+                             : detail::MakeTwinTownSearch(costs, context, true);
+        };
+        detail::SearchContext context(control);
+        const std::unique_ptr<detail::BranchAndBound> search = make(context);
+        ASSERT_TRUE(search->Prepare(best.total)) << what;
+        std::vector<std::vector<int>> out;
+        for (std::size_t k = 0; k <= std::min<std::size_t>(optima.size(), 4); ++k) {
+            const detail::TourResult found = search->Search(best.total, true);
+            ASSERT_FALSE(found.stopped) << what;
+            ASSERT_EQ(found.found, k < optima.size()) << what << ", " << k << " left out";
+            if (!found.found) break;
+            std::vector<int> trip = found.tour;
+            if (symmetric && trip.back() < trip[1]) std::reverse(trip.begin() + 1, trip.end());
+            EXPECT_TRUE(std::binary_search(optima.begin(), optima.end(), trip)) << what;
+            EXPECT_EQ(std::find(out.begin(), out.end(), trip), out.end()) << what;
+            ASSERT_TRUE(search->LeaveOutTour(found.tour)) << what;
+            out.push_back(trip);
+        }
+        search->ReadmitTours();
+        EXPECT_TRUE(search->Search(best.total, true).found) << what << ", taken back in";
+
+        detail::SearchContext walking(control);
+        const std::unique_ptr<detail::BranchAndBound> fresh = make(walking);
+        ASSERT_TRUE(fresh->Prepare(best.total)) << what;
+        const detail::TourResult walked =
+            detail::WalkInOrder(costs, *fresh, walking, best.total, optima.back());
+        ASSERT_TRUE(walked.found) << what;
+        EXPECT_EQ(walked.tour, best.tour) << what;
+        EXPECT_EQ(walked.tour, optima.front()) << what;
+        EXPECT_TRUE(fresh->Search(best.total, true).found) << what << ", after the walk";
+    }
+    // Tables with one round trip of the least total and tables with more, some of them one-way.
+    EXPECT_GT(unique, 0);
+    EXPECT_GT(many, 0);
+    EXPECT_GT(oneWay, 0);
+}
+
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
 // the road from the twin of its start, on one-way tables of a few lengths (ties) or many, some
 // with roads missing, from a round trip of the least total that the search found: it ends at
