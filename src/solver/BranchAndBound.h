@@ -18,6 +18,15 @@ inline std::vector<int> FromTownZero(const std::vector<int>& tour) {
     return turned;
 }
 
+// The round trip (0-based) as the enumeration names it: from town 0, and on a symmetric table
+// towards the smaller of town 0's neighbours.
+inline std::vector<int> InOrder(const Costs& costs, const std::vector<int>& tour) {
+    std::vector<int> named = FromTownZero(tour);
+    if (costs.symmetric && named.size() >= 3 && named.back() < named[1])
+        std::reverse(named.begin() + 1, named.end());
+    return named;
+}
+
 // An exact search over the round trips that begin with the legs fixed so far. The driver fixes
 // legs one at a time, town 0 first, to walk down to the lexicographically first optimum.
 class BranchAndBound {
@@ -40,10 +49,17 @@ public:
     // Leaves the road from a to b (on a symmetric table, either way) out of every round trip
     // searched; false when that leaves none. Undone by one Unfix, in turn with the Fixes.
     virtual bool Forbid(int /*a*/, int /*b*/) { return false; }
-    // Leaves that round trip (0-based, from town 0) out of every search until ReadmitTours;
-    // false when the method cannot.
-    virtual bool LeaveOutTour(const std::vector<int>& /*tour*/) { return false; }
+    // Leaves that round trip (0-based, from town 0) out of every search until ReadmitTours,
+    // so that a search within its total finds another of that total if there is one; false
+    // when the method cannot. After that many nodes of a search (0: no end) the search gives up
+    // looking for another: it looks below that total only, or with firstOnly ends.
+    virtual bool LeaveOutTour(const std::vector<int>& /*tour*/, std::uint64_t /*nodes*/) {
+        return false;
+    }
     virtual void ReadmitTours() {}
+    // Whether the last search looked for round trips of the total of the one left out to its
+    // end, so that finding none shows there is none.
+    [[nodiscard]] virtual bool OthersSought() const { return true; }
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
     virtual void Unfix() = 0;

@@ -85,12 +85,20 @@ public:
         return !programme_->Empty();
     }
 
-    bool LeaveOutTour(const std::vector<int>& tour) override {
+    bool LeaveOutTour(const std::vector<int>& tour, std::uint64_t nodes) override {
         programme_->LeaveOut(tour);
+        leftOutTotal_ = std::min(leftOutTotal_, TourCost(costs_, tour));
+        othersNodes_ = nodes;
         return true;
     }
 
-    void ReadmitTours() override { programme_->ReadmitLeftOut(); }
+    void ReadmitTours() override {
+        programme_->ReadmitLeftOut();
+        leftOutTotal_ = kInf;
+        othersNodes_ = 0;
+    }
+
+    [[nodiscard]] bool OthersSought() const override { return othersSought_; }
 
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return programme_->BoundWith(a, b);
@@ -124,6 +132,8 @@ public:
         firstOnly_ = firstOnly;
         done_ = false;
         depth_ = 0;
+        searchNodes_ = 0;
+        othersSought_ = true;
         Node();
         if (stopped_ || programme_->Stopped()) result_.stopped = true;
         // The nodes below were emptied, not the roads as they stand.
@@ -353,7 +363,9 @@ private:
         std::vector<int> start = GreedyTour(programme_->X());
         if (start.empty()) return;
         const TourResult tour = ImproveTour(costs_, context_, kTourKicks, std::move(start));
-        if (!tour.found || tour.total > limit_ || tour.total >= kInf) return;
+        if (!tour.found || tour.total > limit_ || tour.total >= kInf ||
+            programme_->LeftOut(tour.tour))
+            return;
         result_.found = true;
         result_.total = tour.total;
         result_.tour = FromTownZero(tour.tour);
@@ -366,6 +378,16 @@ private:
             stopped_ = true;
             done_ = true;
             return;
+        }
+        if (++searchNodes_ > othersNodes_ && othersNodes_ > 0 && othersSought_ &&
+            limit_ >= leftOutTotal_) {
+            // Enough nodes spent on another round trip of the total left out.
+            othersSought_ = false;
+            if (firstOnly_) {
+                done_ = true;
+                return;
+            }
+            limit_ = leftOutTotal_ - 1;
         }
         const std::size_t mark = programme_->Mark();
         int j = -1;
@@ -455,6 +477,12 @@ private:
     int depth_ = 0;  // of the node at hand below the search's first
     std::int64_t limit_ = 0;
     bool firstOnly_ = false;
+    // The least total of the round trips left out, the nodes a search may spend on others of
+    // that total (0: no end), and whether the search at hand still looks for them.
+    std::int64_t leftOutTotal_ = kInf;
+    std::uint64_t othersNodes_ = 0;
+    std::uint64_t searchNodes_ = 0;
+    bool othersSought_ = true;
     bool done_ = false;
     bool stopped_ = false;
 };

@@ -277,14 +277,38 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         context.Bound(ordered->total);
         return Answer(true, ordered->total + offset, ordered->tour, false);
     }
+    // Whether the best round trip is known to be the only one of its total, or one of several.
+    bool only = false;
+    bool several = false;
     if (!first.found || search.Bound() < first.total) {
-        const TourResult better = search.Search(first.found ? first.total - 1 : kInf - 1, false);
+        // With the best round trip known left out, the search within its total (not below it)
+        // finds any other of that total as well, and finding none shows that it is the only
+        // one, the first in order: one search where the proof and the search for another took
+        // two (speed choice).
+        const bool leftOut =
+            first.found &&
+            search.LeaveOutTour(first.tour, SearchPolicy::kOthersNodesPerTown * Idx(costs.n));
+        const std::int64_t limit = !first.found ? kInf - 1 : first.total - (leftOut ? 0 : 1);
+        const TourResult better = search.Search(limit, false);
+        if (leftOut) search.ReadmitTours();
         if (better.stopped) return interrupted();
         if (better.found) best = better;
+        only = leftOut && !better.found && search.OthersSought();
+        // Several, or the search gave up looking: the walk decides.
+        several = leftOut && ((better.found && better.total == first.total) ||
+                              (!better.found && !search.OthersSought()));
+        if (several) best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
     context.Stage(SearchStage::kFirstInOrder);
+    if (only) return Answer(true, best.total + offset, InOrder(costs, best.tour), false);
+    if (!several) {
+        const std::optional<TourResult> alone =
+            OnlyOptimumInOrder(costs, search, best.total, best.tour);
+        if (alone && alone->stopped) return interrupted();
+        if (alone) return Answer(true, alone->total + offset, alone->tour, false);
+    }
     const TourResult walked = WalkInOrder(costs, search, context, best.total, best.tour);
     if (walked.stopped) return interrupted();
     return Answer(true, walked.total + offset, walked.tour, false);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "SearchPolicy.h"
 #include "TourHeuristic.h"
 
 namespace salesman::detail {
@@ -114,34 +115,22 @@ bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t opti
     return true;
 }
 
-// The round trip (0-based) as the enumeration would name it: from town 0, and on a symmetric
-// table towards the smaller of town 0's neighbours.
-std::vector<int> InOrder(const Costs& costs, const std::vector<int>& tour) {
-    std::vector<int> named = FromTownZero(tour);
-    if (costs.symmetric && named.size() >= 3 && named.back() < named[1])
-        std::reverse(named.begin() + 1, named.end());
-    return named;
-}
+}  // namespace
 
-// The first in order when the round trip known is the only one of the least total, where the
-// method can leave round trips out: one search for another of that total with it left out shows
-// that none is left. It costs about what the proof of the least total did; the walk's searches,
-// prefix by prefix, may cost many times that on such tables (walk processor s: pr152 1.96 to
-// 0.45, gr229 2.27 to 0.92, rat783 22.7 to 17.8, pr439 over 60 to 32). Where another turns up,
-// the walk goes on from the lesser of the two, and the search cost a little more (brg180 1.17 to
-// 1.83, pcb442 1.86 to 2.40) (speed choice). nullopt when the walk is needed; tour then holds the
-// least round trip of the least total known, in order.
-std::optional<TourResult> FirstOfOnlyOptimum(const Costs& costs, BranchAndBound& search,
+std::optional<TourResult> OnlyOptimumInOrder(const Costs& costs, BranchAndBound& search,
                                              std::int64_t optimum, std::vector<int>& tour) {
     tour = InOrder(costs, tour);
     // With the bound at the least total, ties abound.
-    if (search.Bound() >= optimum || !search.LeaveOutTour(tour)) return std::nullopt;
+    if (search.Bound() >= optimum ||
+        !search.LeaveOutTour(tour, SearchPolicy::kOthersNodesPerTown * Idx(costs.n)))
+        return std::nullopt;
     TourResult found = search.Search(optimum, true);
     search.ReadmitTours();
     if (found.found) {
         tour = std::min(tour, InOrder(costs, found.tour));
         return std::nullopt;
     }
+    if (!found.stopped && !search.OthersSought()) return std::nullopt;
     if (!found.stopped) {
         found.found = true;
         found.total = optimum;
@@ -150,12 +139,8 @@ std::optional<TourResult> FirstOfOnlyOptimum(const Costs& costs, BranchAndBound&
     return found;
 }
 
-}  // namespace
-
 TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext& context,
                        std::int64_t optimum, std::vector<int> tour) {
-    if (std::optional<TourResult> first = FirstOfOnlyOptimum(costs, search, optimum, tour))
-        return *first;
     const int n = costs.n;
     std::vector<char> used(Idx(n), 0);
     used[0] = 1;

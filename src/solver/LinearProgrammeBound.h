@@ -110,6 +110,9 @@ public:
     // ReadmitLeftOut takes every such row out again; both solve again.
     void LeaveOut(const std::vector<int>& tour);
     void ReadmitLeftOut();
+    [[nodiscard]] bool LeftOut(const std::vector<int>& tour) const {
+        return known_.contains(LeavingOutCut(tour).key);
+    }
     // A stop came during a solve.
     [[nodiscard]] bool Stopped() const { return stopped_; }
     // The roads outside the core not eliminated, counted over the list the bound keeps of

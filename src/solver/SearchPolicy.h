@@ -92,6 +92,12 @@ struct SearchPolicy {
     // The twins' own turn (speed choice).
     static constexpr double kTwinTurnSeconds = 8.0;
 
+    // Nodes per town that a search may spend, with the best round trip known left out, on
+    // looking for another of its total; after them it looks below that total only, and the
+    // walk down in order decides. Where there is none, the search needs few (pr439: 122 nodes
+    // in all, rd400 710); on d493 it took over 5000 where the walk needs 46 s (speed choice).
+    static constexpr std::uint64_t kOthersNodesPerTown = 1;
+
     // Whether the subsets method answers: never above kHeldKarpMaxTowns, where its table would
     // not fit in memory, whatever was asked for; kAuto below the speed thresholds.
     [[nodiscard]] static bool UsesSubsets(int n, bool symmetric, SearchMethod method);

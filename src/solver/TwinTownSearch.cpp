@@ -111,10 +111,11 @@ public:
         return search_->BoundWith(a + n_, b);
     }
     void Unfix() override { search_->Unfix(); }
-    bool LeaveOutTour(const std::vector<int>& tour) override {
-        return search_->LeaveOutTour(WithTwins(tour, n_));
+    bool LeaveOutTour(const std::vector<int>& tour, std::uint64_t nodes) override {
+        return search_->LeaveOutTour(WithTwins(tour, n_), nodes);
     }
     void ReadmitTours() override { search_->ReadmitTours(); }
+    [[nodiscard]] bool OthersSought() const override { return search_->OthersSought(); }
 
     TourResult Search(std::int64_t limit, bool firstOnly) override {
         return Folded(search_->Search(limit, firstOnly));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -714,9 +715,7 @@ detail::Costs RandomOneWayCosts(std::mt19937_64& random, int n, int spread, doub
 // The branch and cut with round trips of the least total left out, on small symmetric and
 // one-way tables (the latter over the twin towns) with one such round trip or many (ties, roads
 // missing): a search within the least total finds one exactly while some are not left out,
-// never one that is, and once they are taken back in finds one again. The walk over it then
-// ends at the first in order, whether the searches with round trips left out settle it (few of
-// the least total) or the walk goes on from the least of those they found.
+// never one that is, and once they are taken back in finds one again.
 TEST(FirstInOrderTest, RoundTripsLeftOutAreFoundNoMore) {
     std::mt19937_64 random(20261223);
     int unique = 0;
@@ -757,26 +756,123 @@ TEST(FirstInOrderTest, RoundTripsLeftOutAreFoundNoMore) {
             if (symmetric && trip.back() < trip[1]) std::reverse(trip.begin() + 1, trip.end());
             EXPECT_TRUE(std::binary_search(optima.begin(), optima.end(), trip)) << what;
             EXPECT_EQ(std::find(out.begin(), out.end(), trip), out.end()) << what;
-            ASSERT_TRUE(search->LeaveOutTour(found.tour)) << what;
+            ASSERT_TRUE(search->LeaveOutTour(found.tour, 0)) << what;
             out.push_back(trip);
         }
         search->ReadmitTours();
         EXPECT_TRUE(search->Search(best.total, true).found) << what << ", taken back in";
 
-        detail::SearchContext walking(control);
-        const std::unique_ptr<detail::BranchAndBound> fresh = make(walking);
+        // Left out, the last of the least total is the only one exactly when there is one.
+        detail::SearchContext again(control);
+        const std::unique_ptr<detail::BranchAndBound> fresh = make(again);
         ASSERT_TRUE(fresh->Prepare(best.total)) << what;
-        const detail::TourResult walked =
-            detail::WalkInOrder(costs, *fresh, walking, best.total, optima.back());
-        ASSERT_TRUE(walked.found) << what;
-        EXPECT_EQ(walked.tour, best.tour) << what;
-        EXPECT_EQ(walked.tour, optima.front()) << what;
-        EXPECT_TRUE(fresh->Search(best.total, true).found) << what << ", after the walk";
+        ASSERT_TRUE(fresh->LeaveOutTour(optima.back(), 0)) << what;
+        const detail::TourResult other = fresh->Search(best.total, true);
+        fresh->ReadmitTours();
+        EXPECT_EQ(other.found, optima.size() > 1) << what;
     }
     // Tables with one round trip of the least total and tables with more, some of them one-way.
     EXPECT_GT(unique, 0);
     EXPECT_GT(many, 0);
     EXPECT_GT(oneWay, 0);
+}
+
+// The first in order over the branch and cut on symmetric tables of a few lengths or many, where
+// the bound may stay below the least total, from the first round trip in order turned the other
+// way: the search with it left out answers where it is the only one of the least total, and
+// otherwise the walk goes on from the lesser of the two known; either way the answer is the
+// subset dynamic programming's.
+TEST(FirstInOrderTest, TheOnlyRoundTripOfTheLeastTotalNeedsNoWalk) {
+    std::mt19937_64 random(20261224);
+    int answered = 0;
+    int walked = 0;
+    for (int t = 0; t < 24; ++t) {
+        static const int kSpread[] = {1000, 3, 100, 20};
+        const detail::Costs costs =
+            RandomSymmetricCosts(random, 12 + t % 5, kSpread[t % 4], t % 3 == 0 ? 0.2 : 0.0);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
+        if (!expected.found) continue;
+        const std::string what = "table " + std::to_string(t);
+        std::vector<int> start{0};
+        start.insert(start.end(), expected.tour.rbegin(), expected.tour.rend() - 1);
+        detail::SearchContext context(control);
+        const std::unique_ptr<detail::BranchAndBound> search =
+            detail::MakeBranchAndCutSearch(costs, context);
+        ASSERT_TRUE(search->Prepare(expected.total)) << what;
+        std::optional<detail::TourResult> first =
+            detail::OnlyOptimumInOrder(costs, *search, expected.total, start);
+        if (first) {
+            ++answered;
+        } else {
+            ++walked;
+            EXPECT_EQ(detail::TourCost(costs, start), expected.total) << what;
+            first = detail::WalkInOrder(costs, *search, context, expected.total, start);
+        }
+        ASSERT_TRUE(first->found) << what;
+        EXPECT_EQ(first->tour, expected.tour) << what;
+        // The round trip left out is back in.
+        EXPECT_TRUE(search->Search(expected.total, true).found) << what;
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(walked, 0);
+}
+
+// The search within the least total with the first in order left out, on tables where it may
+// need to branch: with no end to its nodes it finds another round trip of that total or shows
+// there is none; given two nodes, it gives up looking where it needs more, and says so, or else
+// agrees with the search without end. Either way, what it finds has the least total and is not
+// the one left out; searching for the first found alone (as the walk's searches do) or for the
+// best, alike.
+TEST(FirstInOrderTest, SearchOfOthersGivesUpAfterItsNodes) {
+    std::mt19937_64 random(20261225);
+    int gaveUp = 0;
+    int sought = 0;
+    for (int t = 0; t < 24; ++t) {
+        static const int kSpread[] = {1000, 3, 100, 20};
+        const detail::Costs costs =
+            RandomSymmetricCosts(random, 12 + t % 5, kSpread[t % 4], t % 3 == 0 ? 0.2 : 0.0);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+        if (!best.found) continue;
+        for (const bool firstOnly : {false, true}) {
+            std::optional<bool> other;  // whether another has the least total
+            for (const std::uint64_t nodes : {std::uint64_t{0}, std::uint64_t{2}}) {
+                const std::string what = "table " + std::to_string(t) + ", nodes " +
+                                         std::to_string(nodes) +
+                                         (firstOnly ? ", first only" : ", best");
+                detail::SearchContext context(control);
+                const std::unique_ptr<detail::BranchAndBound> search =
+                    detail::MakeBranchAndCutSearch(costs, context);
+                ASSERT_TRUE(search->Prepare(best.total)) << what;
+                ASSERT_TRUE(search->LeaveOutTour(best.tour, nodes)) << what;
+                const std::uint64_t before = context.Nodes();
+                const detail::TourResult found = search->Search(best.total, firstOnly);
+                search->ReadmitTours();
+                ASSERT_FALSE(found.stopped) << what;
+                if (found.found) {
+                    EXPECT_EQ(found.total, best.total) << what;
+                    EXPECT_EQ(detail::TourCost(costs, found.tour), best.total) << what;
+                    EXPECT_NE(detail::InOrder(costs, found.tour), best.tour) << what;
+                }
+                if (!search->OthersSought()) {
+                    ++gaveUp;
+                    EXPECT_GT(nodes, 0U) << what;
+                    EXPECT_GT(context.Nodes() - before, nodes) << what;
+                    continue;
+                }
+                ++sought;
+                if (other) {
+                    EXPECT_EQ(found.found, *other) << what;
+                }
+                other = found.found;
+            }
+        }
+    }
+    EXPECT_GT(gaveUp, 0);
+    EXPECT_GT(sought, 0);
 }
 
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
