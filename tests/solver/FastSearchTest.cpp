@@ -5,12 +5,16 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "BranchAndBound.h"
+#include "BranchAndCut.h"
 #include "ExhaustiveSearch.h"
 #include "FastSearch.h"
 #include "SearchCore.h"
@@ -284,6 +288,45 @@ TEST(FastSearchTest, OneWayTablesAgreeAcrossMethodsBeyondTheEnumeration) {
             }
         }
     }
+}
+
+// Symmetric tables of 14 to 18 towns, beyond the enumeration, where the linear programme's bound
+// at the root stays below the least total (sparse ones, of a few lengths or many, picked among
+// random tables): the search with the best round trip known left out then shows it to be the
+// only one of that total, finds another, or gives up and leaves the walk to decide. Each way the
+// answer is the subset dynamic programming's first in order.
+TEST(FastSearchTest, TablesWithAGapAgreeWithTheSubsetsBeyondTheEnumeration) {
+    const Family families[] = {
+        {"symmetric sparse, few lengths", 0.6, 10, 14, true},
+        {"symmetric sparse", 0.6, 10, 110, true},
+        {"symmetric very sparse", 0.7, 0, 30, true},
+    };
+    std::mt19937_64 random(20261217);
+    std::uniform_int_distribution<int> size(14, 18);
+    int gaps = 0;
+    for (int tried = 0; tried < 600 && gaps < 15; ++tried) {
+        const Family& family = families[tried % 3];
+        const LegMatrix legs = RandomLegs(random, family, size(random));
+        SearchControl subsets;
+        subsets.method = SearchMethod::kHeldKarp;
+        const RoundTrip expected = FindShortestRoundTrip(legs, subsets);
+        if (!expected.found) continue;
+        {
+            const detail::Costs costs = detail::MakeCosts(legs);
+            detail::SearchContext context(subsets);
+            const std::unique_ptr<detail::BranchAndBound> search =
+                detail::MakeBranchAndCutSearch(costs, context);
+            if (!search->Prepare(expected.total) || search->Bound() >= expected.total) continue;
+        }
+        ++gaps;
+        SearchControl control;
+        control.method = SearchMethod::kBranchAndCut;
+        const RoundTrip actual = FindShortestRoundTrip(legs, control);
+        ASSERT_EQ(actual, expected) << family.name << " table " << tried << "\n"
+                                    << Describe(legs) << "expected " << Describe(expected)
+                                    << "\nactual   " << Describe(actual);
+    }
+    EXPECT_EQ(gaps, 15);
 }
 
 // Each method of the search may get a turn of limited time; the end of a turn hands over to
