@@ -777,6 +777,19 @@ TEST(FirstInOrderTest, RoundTripsLeftOutAreFoundNoMore) {
     EXPECT_GT(oneWay, 0);
 }
 
+// The t-th of a run of symmetric tables of 12 to 16 towns, of a few lengths or many, some with
+// roads missing, where the bound may stay below the least total; with the subset dynamic
+// programming's first round trip in order of the least total (found = false for none).
+std::pair<detail::Costs, detail::TourResult> SmallSymmetricTable(std::mt19937_64& random, int t) {
+    static const int kSpread[] = {1000, 3, 100, 20};
+    detail::Costs costs =
+        RandomSymmetricCosts(random, 12 + t % 5, kSpread[t % 4], t % 3 == 0 ? 0.2 : 0.0);
+    SearchControl control;
+    detail::SearchContext reference(control);
+    detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+    return {std::move(costs), std::move(best)};
+}
+
 // The first in order over the branch and cut on symmetric tables of a few lengths or many, where
 // the bound may stay below the least total, from the first round trip in order turned the other
 // way: the search with it left out answers where it is the only one of the least total, and
@@ -787,13 +800,9 @@ TEST(FirstInOrderTest, TheOnlyRoundTripOfTheLeastTotalNeedsNoWalk) {
     int answered = 0;
     int walked = 0;
     for (int t = 0; t < 24; ++t) {
-        static const int kSpread[] = {1000, 3, 100, 20};
-        const detail::Costs costs =
-            RandomSymmetricCosts(random, 12 + t % 5, kSpread[t % 4], t % 3 == 0 ? 0.2 : 0.0);
-        SearchControl control;
-        detail::SearchContext reference(control);
-        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
+        const auto [costs, expected] = SmallSymmetricTable(random, t);
         if (!expected.found) continue;
+        SearchControl control;
         const std::string what = "table " + std::to_string(t);
         std::vector<int> start{0};
         start.insert(start.end(), expected.tour.rbegin(), expected.tour.rend() - 1);
@@ -830,13 +839,9 @@ TEST(FirstInOrderTest, SearchOfOthersGivesUpAfterItsNodes) {
     int gaveUp = 0;
     int sought = 0;
     for (int t = 0; t < 24; ++t) {
-        static const int kSpread[] = {1000, 3, 100, 20};
-        const detail::Costs costs =
-            RandomSymmetricCosts(random, 12 + t % 5, kSpread[t % 4], t % 3 == 0 ? 0.2 : 0.0);
-        SearchControl control;
-        detail::SearchContext reference(control);
-        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+        const auto [costs, best] = SmallSymmetricTable(random, t);
         if (!best.found) continue;
+        SearchControl control;
         for (const bool firstOnly : {false, true}) {
             std::optional<bool> other;  // whether another has the least total
             for (const std::uint64_t nodes : {std::uint64_t{0}, std::uint64_t{2}}) {
