@@ -284,7 +284,10 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         // With the best round trip known left out, the search within its total (not below it)
         // finds any other of that total as well, and finding none shows that it is the only
         // one, the first in order: one search where the proof and the search for another took
-        // two (speed choice).
+        // two. Processor s: pr152 2.8 to 1.0, gr229 3.4 to 1.7, lin318 2.5 to 1.7, d493 over
+        // 242 to 80 (its walk from the lesser of two round trips is far shorter); where another
+        // has the same total the search branches more before finding it: pcb442 3.0 to 5.2,
+        // ali535 10.6 to 15.4 (speed choice).
         const bool leftOut =
             first.found &&
             search.LeaveOutTour(first.tour, SearchPolicy::kOthersNodesPerTown * Idx(costs.n));

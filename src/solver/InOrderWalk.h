@@ -10,13 +10,12 @@ namespace salesman::detail {
 
 // The least total is known, and tour (0-based, from town 0) has it. Where the method can leave
 // round trips out and its bound is below the least total, one search looks for another round
-// trip of that total with tour left out. It costs about what the proof of the least total did;
-// the walk's searches, prefix by prefix, may cost many times that where there is none (walk
-// processor s: pr152 1.96 to 0.45, gr229 2.27 to 0.92, rat783 22.7 to 17.8, pr439 over 60 to
-// 32), and a little where there is one (brg180 1.17 to 1.83, pcb442 1.86 to 2.40) (speed
-// choice). Returns the answer (tour in order) when there is none, the search's result when it
-// was stopped, and nullopt when the walk is needed; tour then holds the least round trip of the
-// least total known, in order.
+// trip of that total with tour left out, for a node per town at most
+// (SearchPolicy::kOthersNodesPerTown). Where there is none, it costs about what the proof of the
+// least total did, and the walk's searches, prefix by prefix, may cost many times that (pr439:
+// 32 processor s against over 60) (speed choice). Returns the answer (tour in order) when there
+// is none, the search's result when it was stopped, and nullopt when the walk is needed; tour
+// then holds the least round trip of the least total known, in order.
 std::optional<TourResult> OnlyOptimumInOrder(const Costs& costs, BranchAndBound& search,
                                              std::int64_t optimum, std::vector<int>& tour);
 
