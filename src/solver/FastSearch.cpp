@@ -277,9 +277,10 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         context.Bound(ordered->total);
         return Answer(true, ordered->total + offset, ordered->tour, false);
     }
-    // Whether the best round trip is known to be the only one of its total, or one of several.
+    // Whether the best round trip is known to be the only one of its total, and whether the
+    // walk is left to decide (another has that total, or the search gave up looking).
     bool only = false;
-    bool several = false;
+    bool walkDecides = false;
     if (!first.found || search.Bound() < first.total) {
         // With the best round trip known left out, the search within its total (not below it)
         // finds any other of that total as well, and finding none shows that it is the only
@@ -297,16 +298,16 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         if (better.stopped) return interrupted();
         if (better.found) best = better;
         only = leftOut && !better.found && search.OthersSought();
-        // Several, or the search gave up looking: the walk decides.
-        several = leftOut && ((better.found && better.total == first.total) ||
-                              (!better.found && !search.OthersSought()));
-        if (several) best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
+        walkDecides = leftOut && ((better.found && better.total == first.total) ||
+                                  (!better.found && !search.OthersSought()));
+        if (walkDecides)
+            best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
     context.Stage(SearchStage::kFirstInOrder);
     if (only) return Answer(true, best.total + offset, InOrder(costs, best.tour), false);
-    if (!several) {
+    if (!walkDecides) {
         const std::optional<TourResult> alone =
             OnlyOptimumInOrder(costs, search, best.total, best.tour);
         if (alone && alone->stopped) return interrupted();
