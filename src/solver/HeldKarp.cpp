@@ -1,6 +1,7 @@
 #include "HeldKarp.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace salesman::detail {
 
@@ -11,8 +12,11 @@ TourResult HeldKarpSearch(const Costs& costs, SearchContext& context) {
     const std::size_t full = (std::size_t{1} << m) - 1;
     const auto width = static_cast<std::size_t>(m);
     // rest[mask * m + j - 1]: the cheapest way from town j, with the towns of mask visited
-    // (j among them), through the others and back to town 0; kInf when there is none.
-    std::vector<std::int64_t> rest((full + 1) * width, kInf);
+    // (j among them), through the others and back to town 0; kInf when there is none. Only the
+    // entries with j in mask are ever read, and each is written first, so the table starts
+    // unfilled: filling its 80 MB at 20 towns took a fifth of a second that no stop could cut
+    // short.
+    const auto rest = std::make_unique_for_overwrite<std::int64_t[]>((full + 1) * width);
     for (int j = 1; j < n; ++j) {
         rest[full * width + static_cast<std::size_t>(j - 1)] = costs.At(j, 0);
     }
