@@ -1,5 +1,5 @@
-#include <ClpEventHandler.hpp>
 #include <ClpDualRowSteepest.hpp>
+#include <ClpEventHandler.hpp>
 #include <ClpSimplex.hpp>
 #include <algorithm>
 #include <utility>
