@@ -62,6 +62,12 @@ public:
     [[nodiscard]] virtual bool OthersSought() const { return true; }
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
+    // A lower bound of the problem with a -> b fixed in addition, worked for harder than
+    // BoundWith (the linear programme solves with it fixed); above limit it may stop early at
+    // any value above it. The problem is left as it stands.
+    [[nodiscard]] virtual std::int64_t SolvedBoundWith(int a, int b, std::int64_t /*limit*/) {
+        return BoundWith(a, b);
+    }
     virtual void Unfix() = 0;
     // A lower bound of the problem as it stands, worked for harder than Bound() (the linear
     // programme adds rounds of cuts); above limit it may stop early at any value above it.

@@ -103,6 +103,9 @@ public:
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return programme_->BoundWith(a, b);
     }
+    [[nodiscard]] std::int64_t SolvedBoundWith(int a, int b, std::int64_t limit) override {
+        return programme_->SolvedBoundWith(a, b, limit);
+    }
 
     void Unfix() override {
         programme_->Unfix();

@@ -100,6 +100,14 @@ std::int64_t LinearProgrammeBound::BoundWith(int a, int b) {
     return bound;
 }
 
+std::int64_t LinearProgrammeBound::SolvedBoundWith(int a, int b, std::int64_t limit) {
+    const std::int64_t cheap = BoundWith(a, b);
+    const int j = columnOf_[Road(a, b)];
+    if (cheap > limit || j < 0 || lowerOf_[Idx(j)] > 0.5) return cheap;
+    const Trial trial = TryBounds(j, 1.0, 1.0, -1, limit);
+    return std::max(cheap, trial.bound);
+}
+
 std::int64_t LinearProgrammeBound::BoundWithDualsAtHand(int a, int b) const {
     if (last_.empty) return kInf;
     if (Eliminated(a, b)) return upper_ + 1;

@@ -42,6 +42,9 @@ public:
     // not show it above the best total and roads were fixed since they were found, from those
     // of a fresh solve.
     [[nodiscard]] std::int64_t BoundWith(int a, int b);
+    // A lower bound with the road a-b fixed in as well, from a solve with it fixed that stops
+    // once past limit; the programme is left as it was, its solution and bound too.
+    [[nodiscard]] std::int64_t SolvedBoundWith(int a, int b, std::int64_t limit);
 
     // Fixes the road a-b in; false when no round trip can then have a total within the limit
     // of the elimination at the root. Every FixIn is undone by one Unfix.

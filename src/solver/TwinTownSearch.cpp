@@ -110,6 +110,9 @@ public:
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return search_->BoundWith(a + n_, b);
     }
+    [[nodiscard]] std::int64_t SolvedBoundWith(int a, int b, std::int64_t limit) override {
+        return search_->SolvedBoundWith(a + n_, b, limit);
+    }
     void Unfix() override { search_->Unfix(); }
     bool LeaveOutTour(const std::vector<int>& tour, std::uint64_t nodes) override {
         return search_->LeaveOutTour(WithTwins(tour, n_), nodes);

@@ -209,6 +209,59 @@ TEST(BranchAndCutTest, SearchBelowTheRootFindsTheOptimumAndNothingLess) {
     EXPECT_GT(branched, tables / 30);
 }
 
+// The bound with a road fixed from a solve (which the walk in order rules towns out by) never
+// passes the least total of the round trips that use the road, is often above the cheap bound,
+// and leaves the programme as it was: the bound, and the search that follows.
+TEST(BranchAndCutTest, SolvedBoundWithARoadStaysBelowItsLeastTotalAndChangesNothing) {
+    const Family families[] = {
+        {"full", 0.0, 0, 1000},
+        {"sparse", 0.3, 0, 100},
+        {"ties", 0.0, 0, 3},
+        {"negative", 0.1, -1000, 1000},
+    };
+#ifdef NDEBUG
+    const int tables = 200;
+#else
+    const int tables = 40;
+#endif
+    std::mt19937_64 random(19);
+    int raised = 0;
+    int above = 0;
+    for (int t = 0; t < tables; ++t) {
+        const Family& family = families[static_cast<std::size_t>(t) % std::size(families)];
+        const int n = 9 + t % 5;
+        const LegMatrix legs = RandomSymmetric(random, n, family.missing, family.low, family.high);
+        const detail::Costs costs = detail::MakeCosts(legs);
+        const std::int64_t optimum = Least(costs, -1, -1);
+        if (optimum >= detail::kInf) continue;
+        const std::string what = std::string(family.name) + " table " + std::to_string(t);
+        SearchControl control;
+        detail::SearchContext context(control);
+        const auto search = detail::MakeBranchAndCutSearch(costs, context);
+        ASSERT_TRUE(search->Prepare(optimum)) << what;
+        const std::int64_t before = search->Bound();
+        for (int b = 1; b < n; ++b) {
+            const std::int64_t least = Least(costs, 0, b);
+            const std::int64_t cheap = search->BoundWith(0, b);
+            const std::int64_t solved = search->SolvedBoundWith(0, b, optimum);
+            const std::string road = what + " with road 1-" + std::to_string(b + 1);
+            if (least <= optimum) {
+                EXPECT_LE(solved, least) << road;
+            }
+            EXPECT_GE(solved, cheap) << road;
+            EXPECT_EQ(search->Bound(), before) << road;
+            if (solved > cheap) ++raised;
+            if (solved > optimum && cheap <= optimum) ++above;
+        }
+        const detail::TourResult found = search->Search(optimum, false);
+        ASSERT_TRUE(found.found) << what;
+        EXPECT_EQ(detail::TourCost(costs, found.tour), optimum) << what;
+    }
+    // The solve tells more than the duals at hand, and rules roads out that they leave.
+    EXPECT_GT(raised, tables / 2);
+    EXPECT_GT(above, tables / 10);
+}
+
 std::string TsplibDir() {
     if (const char* dir = std::getenv("TSPLIB_DIR")) return dir;
     return SALESMAN_TSPLIB_DIR;
