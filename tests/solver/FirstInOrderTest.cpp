@@ -892,15 +892,8 @@ TEST(FirstInOrderTest, WalkOverTheTwinTownsEndsAtTheFirst) {
     for (int t = 0; t < 28; ++t) {
         const int n = 8 + t % 7;
         static const int kSpread[] = {2, 6, 60};
-        std::uniform_int_distribution<int> length(10, 10 + kSpread[t % 3]);
-        std::bernoulli_distribution missing(t % 4 == 0 ? 0.25 : 0.0);
-        LegMatrix legs(n);
-        for (int a = 1; a <= n; ++a) {
-            for (int b = 1; b <= n; ++b) {
-                if (a != b) legs.Set(a, b, missing(random) ? X : length(random));
-            }
-        }
-        const detail::Costs costs = detail::MakeCosts(legs);
+        const detail::Costs costs =
+            RandomOneWayCosts(random, n, kSpread[t % 3], t % 4 == 0 ? 0.25 : 0.0);
         ASSERT_FALSE(costs.symmetric);
         SearchControl control;
         detail::SearchContext reference(control);
