@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +139,26 @@ std::int64_t Least(detail::Costs costs, int a, int b) {
     return least.total < -kCheaper / 2 ? least.total + kCheaper : detail::kInf;
 }
 
+// Table t of a run over the families in turn, of n towns, with its least total; nullopt when it
+// has no round trip.
+struct FamilyTable {
+    detail::Costs costs;
+    std::int64_t optimum = 0;
+    std::string what;  // names the table in a failure
+};
+
+std::optional<FamilyTable> NextTable(std::mt19937_64& random, std::span<const Family> families,
+                                     int t, int n) {
+    const Family& family = families[static_cast<std::size_t>(t) % families.size()];
+    const LegMatrix legs = RandomSymmetric(random, n, family.missing, family.low, family.high);
+    FamilyTable table;
+    table.costs = detail::MakeCosts(legs);
+    table.optimum = Least(table.costs, -1, -1);
+    if (table.optimum >= detail::kInf) return std::nullopt;
+    table.what = std::string(family.name) + " table " + std::to_string(t);
+    return table;
+}
+
 // What one search below the root finds, and how many nodes it took.
 struct Searched {
     detail::TourResult result;
@@ -178,13 +200,10 @@ TEST(BranchAndCutTest, SearchBelowTheRootFindsTheOptimumAndNothingLess) {
     int branched = 0;
     int searched = 0;
     for (int t = 0; t < tables; ++t) {
-        const Family& family = families[static_cast<std::size_t>(t) % std::size(families)];
         const int n = 9 + t % 6;
-        const LegMatrix legs = RandomSymmetric(random, n, family.missing, family.low, family.high);
-        const detail::Costs costs = detail::MakeCosts(legs);
-        const std::int64_t optimum = Least(costs, -1, -1);
-        if (optimum >= detail::kInf) continue;
-        const std::string what = std::string(family.name) + " table " + std::to_string(t);
+        const std::optional<FamilyTable> table = NextTable(random, families, t, n);
+        if (!table) continue;
+        const auto& [costs, optimum, what] = *table;
         ++searched;
         for (const std::int64_t prepared : {detail::kInf, optimum}) {
             const Searched at = SearchBelow(costs, prepared, optimum, -1, -1);
@@ -228,13 +247,10 @@ TEST(BranchAndCutTest, SolvedBoundWithARoadStaysBelowItsLeastTotalAndChangesNoth
     int raised = 0;
     int above = 0;
     for (int t = 0; t < tables; ++t) {
-        const Family& family = families[static_cast<std::size_t>(t) % std::size(families)];
         const int n = 9 + t % 5;
-        const LegMatrix legs = RandomSymmetric(random, n, family.missing, family.low, family.high);
-        const detail::Costs costs = detail::MakeCosts(legs);
-        const std::int64_t optimum = Least(costs, -1, -1);
-        if (optimum >= detail::kInf) continue;
-        const std::string what = std::string(family.name) + " table " + std::to_string(t);
+        const std::optional<FamilyTable> table = NextTable(random, families, t, n);
+        if (!table) continue;
+        const auto& [costs, optimum, what] = *table;
         SearchControl control;
         detail::SearchContext context(control);
         const auto search = detail::MakeBranchAndCutSearch(costs, context);
