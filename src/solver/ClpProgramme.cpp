@@ -54,16 +54,13 @@ struct Pending {
 
 class ClpProgramme final : public LinearProgramme {
 public:
-    ClpProgramme() {
+    explicit ClpProgramme(bool fullSteepestEdge) {
         model_.setLogLevel(0);
         model_.messageHandler()->setLogLevel(0);
-        // Full dual steepest edge from the first solve on: the programmes of hundreds of towns
-        // then take a quarter fewer iterations than with the partial pricing CLP starts with
-        // (kroA200 and rat783, search and walk in order: 34,600 against 46,000), and twelve
-        // tsp-large instances where that walk is most of the time gain about an eighth; those
-        // of up to 150 towns stay as they were.
-        ClpDualRowSteepest steepest(1);
-        model_.setDualRowPivotAlgorithm(steepest);
+        if (fullSteepestEdge) {
+            ClpDualRowSteepest steepest(1);
+            model_.setDualRowPivotAlgorithm(steepest);
+        }
         const InterruptHandler handler([this] { return StopNow(); });
         model_.passInEventHandler(&handler);
     }
@@ -246,8 +243,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LinearProgramme> MakeClpProgramme() {
-    return std::make_unique<ClpProgramme>();
+std::unique_ptr<LinearProgramme> MakeClpProgramme(bool fullSteepestEdge) {
+    return std::make_unique<ClpProgramme>(fullSteepestEdge);
 }
 
 }  // namespace salesman::detail

@@ -62,7 +62,8 @@ public:
     [[nodiscard]] virtual std::vector<double> ReducedCosts() const = 0;
 };
 
-// The realisation by COIN-OR CLP.
-std::unique_ptr<LinearProgramme> MakeClpProgramme();
+// The realisation by COIN-OR CLP. Its dual simplex prices the rows by full dual steepest edge
+// when asked, and otherwise by CLP's own choice, which starts partial.
+std::unique_ptr<LinearProgramme> MakeClpProgramme(bool fullSteepestEdge);
 
 }  // namespace salesman::detail

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "SearchPolicy.h"
+
 namespace salesman::detail {
 namespace {
 
@@ -26,7 +28,7 @@ LinearProgrammeBound::LinearProgrammeBound(const Costs& costs, SearchContext& co
     : costs_(costs),
       context_(context),
       n_(costs.n),
-      lp_(MakeClpProgramme()),
+      lp_(MakeClpProgramme(SearchPolicy::FullSteepestEdge(costs.n, context.TwinTowns() > 0))),
       columnOf_(Idx(n_) * Idx(n_), -1),
       roadsOf_(Idx(n_)),
       eliminated_(Idx(n_) * Idx(n_), 0),

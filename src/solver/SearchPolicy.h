@@ -49,16 +49,28 @@ struct SearchPolicy {
     // (speed choice).
     static constexpr int kSymmetricKicksPerTownOfManyTowns = 3;
 
-    // The twin towns may pay only on asymmetric tables whose assignment bound is more than
-    // this many percent of the best total below it; random tables, where it is close, never
-    // try them (speed choice).
-    static constexpr std::int64_t kTwinsGapPercent = 1;
     // Symmetric tables from this many towns are bounded by the linear programme: below it both
     // bounds answer in hundredths of a second; from it on the linear programme was faster on
     // most tables measured (TSPLIB 48 to 150 towns by up to 4 times, random tables of 150 to
     // 300 towns by 3 to 10), and only it proves TSPLIB tables of a few hundred towns in
     // minutes (speed choice).
     static constexpr int kLinearProgrammeTowns = 40;
+    // The linear programme of a symmetric table above this many towns prices its rows by full
+    // dual steepest edge: its solves then take a quarter fewer iterations (kroA200 and rat783,
+    // search and walk in order: 34,600 against 46,000) and the tsp-large tables, 152 to 783
+    // towns, about a quarter less time (si175 4.1 to 2.2 processor s, d493 59 to 24, rat783
+    // 14 to 11; pr439 41 to 48). Up to 150 towns, and on the twin towns of one-way tables, CLP's
+    // own pricing, which starts partial, was faster: pr76 0.80 against 1.12 s, ch150 0.24
+    // against 0.30, ftv170 2.4 against 3.0 (speed choice).
+    static constexpr int kFullSteepestEdgeTowns = 150;
+    [[nodiscard]] static bool FullSteepestEdge(int towns, bool twins) {
+        return !twins && towns > kFullSteepestEdgeTowns;
+    }
+
+    // The twin towns may pay only on asymmetric tables whose assignment bound is more than
+    // this many percent of the best total below it; random tables, where it is close, never
+    // try them (speed choice).
+    static constexpr std::int64_t kTwinsGapPercent = 1;
     // Nor on tables above this many towns, where one twin bound costs seconds (speed choice).
     static constexpr int kTwinsMostTowns = 300;
     // The tree of a branch and bound grows about exponentially with the gap between bound and

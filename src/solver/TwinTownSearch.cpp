@@ -74,13 +74,12 @@ std::vector<int> WithTwins(const std::vector<int>& tour, int n) {
 class TwinTownSearch final : public BranchAndBound {
 public:
     TwinTownSearch(const Costs& costs, SearchContext& context, bool linearProgramme)
-        : n_(costs.n),
-          context_(context),
-          twin_(TwinTable(costs)),
-          search_(linearProgramme ? MakeBranchAndCutSearch(twin_, context)
-                                  : MakeOneTreeSearch(twin_, context, /*combs=*/false)) {
-        context_.DropTownsFrom(n_);
+        : n_(costs.n), context_(context), twin_(TwinTable(costs)) {
+        // The programme's choices look at the twins, so the context knows them first.
         if (linearProgramme) context_.SetTwinTowns(n_);
+        search_ = linearProgramme ? MakeBranchAndCutSearch(twin_, context)
+                                  : MakeOneTreeSearch(twin_, context, /*combs=*/false);
+        context_.DropTownsFrom(n_);
     }
     ~TwinTownSearch() override {
         context_.DropTownsFrom(0);

@@ -209,7 +209,7 @@ double LeastBlossom(int n, const Roads& roads) {
 // The vertex of the subtour relaxation (degree equations and every subtour inequality) of a
 // random table of n towns: the points where blossoms matter.
 Roads SubtourVertex(int n, std::mt19937_64& random, bool plane) {
-    std::unique_ptr<LinearProgramme> lp = MakeClpProgramme();
+    std::unique_ptr<LinearProgramme> lp = MakeClpProgramme(false);
     for (int v = 0; v < n; ++v) lp->AddRow({}, {}, 2.0, 2.0);
     std::vector<std::pair<int, int>> columns;
     std::uniform_int_distribution<int> coordinate(0, 1000);
