@@ -27,10 +27,10 @@ std::string TsplibDir() {
         GTEST_SKIP() << "TSPLIB data not found in " << TsplibDir() << " (set TSPLIB_DIR)"; \
     }
 
-std::map<std::string, long long> Optima() {
+std::map<std::string, long long> Optima(const std::string& list = "optima.csv") {
     std::map<std::string, long long> optima;
     for (const test_support::ListedInstance& row :
-         test_support::ReadOptimaList(TsplibDir() + "/optima.csv")) {
+         test_support::ReadOptimaList(TsplibDir() + "/" + list)) {
         optima[row.name] = row.optimum;
     }
     return optima;
@@ -215,6 +215,25 @@ TEST(TsplibTest, SmallInstancesSolveToThePublishedOptimum) {
         } else if (instance.symmetric) {
             EXPECT_LT(trip.towns[1], trip.towns.back()) << name;
         }
+    }
+}
+
+// Above 150 towns the linear programme's simplex prices its rows another way: two instances of
+// that size, solved to the published optimum, from town 1 and in the first of the two
+// directions.
+TEST(TsplibTest, InstancesAbove150TownsSolveToThePublishedOptimum) {
+    REQUIRE_TSPLIB();
+    const auto optima = Optima("optima-large.csv");
+    for (const char* name : {"pr152", "u159"}) {
+        const TsplibInstance instance = ReadTsplibFile(TsplibDir() + "/tsp-large/" + name + ".tsp");
+        const RoundTrip trip = FindShortestRoundTrip(instance.legs);
+        ASSERT_TRUE(trip.found) << name;
+        EXPECT_FALSE(trip.stopped);
+        EXPECT_EQ(trip.total, optima.at(name)) << name;
+        ASSERT_EQ(trip.towns.size(), static_cast<std::size_t>(instance.legs.Size())) << name;
+        EXPECT_EQ(trip.towns.front(), 1) << name;
+        EXPECT_LT(trip.towns[1], trip.towns.back()) << name;
+        EXPECT_EQ(TourLength(instance.legs, trip.towns), trip.total) << name;
     }
 }
 
