@@ -277,10 +277,11 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         context.Bound(ordered->total);
         return Answer(true, ordered->total + offset, ordered->tour, false);
     }
-    // Whether the best round trip is known to be the only one of its total, and whether the
-    // walk is left to decide (another has that total, or the search gave up looking).
+    // Whether the best round trip is known to be the only one of its total, whether the
+    // search found another of that total, and whether it gave up looking for one.
     bool only = false;
-    bool walkDecides = false;
+    bool another = false;
+    bool gaveUp = false;
     if (!first.found || search.Bound() < first.total) {
         // With the best round trip known left out, the search within its total (not below it)
         // finds any other of that total as well, and finding none shows that it is the only
@@ -298,20 +299,22 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         if (better.stopped) return interrupted();
         if (better.found) best = better;
         only = leftOut && !better.found && search.OthersSought();
-        walkDecides = leftOut && ((better.found && better.total == first.total) ||
-                                  (!better.found && !search.OthersSought()));
-        if (walkDecides)
-            best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
+        another = leftOut && better.found && better.total == first.total;
+        gaveUp = leftOut && !better.found && !search.OthersSought();
+        if (gaveUp) best.tour = InOrder(costs, first.tour);
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
     context.Stage(SearchStage::kFirstInOrder);
     if (only) return Answer(true, best.total + offset, InOrder(costs, best.tour), false);
-    if (!walkDecides) {
-        const std::optional<TourResult> alone =
-            OnlyOptimumInOrder(costs, search, best.total, best.tour);
-        if (alone && alone->stopped) return interrupted();
-        if (alone) return Answer(true, alone->total + offset, alone->tour, false);
+    // A search that gave up looking for others would give up again: the walk decides.
+    if (!gaveUp) {
+        std::vector<std::vector<int>> known{best.tour};
+        if (another) known.push_back(first.tour);
+        const std::optional<TourResult> every =
+            EveryOptimumInOrder(costs, search, best.total, known, best.tour);
+        if (every && every->stopped) return interrupted();
+        if (every) return Answer(true, every->total + offset, every->tour, false);
     }
     const TourResult walked = WalkInOrder(costs, search, context, best.total, best.tour);
     if (walked.stopped) return interrupted();

@@ -117,20 +117,29 @@ bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t opti
 
 }  // namespace
 
-std::optional<TourResult> OnlyOptimumInOrder(const Costs& costs, BranchAndBound& search,
-                                             std::int64_t optimum, std::vector<int>& tour) {
-    tour = InOrder(costs, tour);
+std::optional<TourResult> EveryOptimumInOrder(const Costs& costs, BranchAndBound& search,
+                                              std::int64_t optimum,
+                                              const std::vector<std::vector<int>>& known,
+                                              std::vector<int>& tour) {
+    tour = InOrder(costs, known.front());
+    for (const std::vector<int>& other : known) tour = std::min(tour, InOrder(costs, other));
     // With the bound at the least total, ties abound.
-    if (search.Bound() >= optimum ||
-        !search.LeaveOutTour(tour, SearchPolicy::kOthersNodesPerTown * Idx(costs.n)))
-        return std::nullopt;
-    TourResult found = search.Search(optimum, true);
-    search.ReadmitTours();
-    if (found.found) {
+    if (search.Bound() >= optimum) return std::nullopt;
+    const std::uint64_t nodes = SearchPolicy::kOthersNodesPerTown * Idx(costs.n);
+    bool leftOut = true;
+    for (const std::vector<int>& other : known)
+        leftOut = leftOut && search.LeaveOutTour(other, nodes);
+    TourResult found;
+    for (std::size_t count = known.size(); leftOut; ++count) {
+        found = search.Search(optimum, true);
+        if (!found.found) break;
         tour = std::min(tour, InOrder(costs, found.tour));
-        return std::nullopt;
+        if (count + 1 >= SearchPolicy::kMostOptimaSought) break;
+        search.LeaveOutTour(found.tour, nodes);
     }
-    if (!found.stopped && !search.OthersSought()) return std::nullopt;
+    search.ReadmitTours();
+    // Too many of the least total, or a search gave up looking: the walk decides.
+    if (!leftOut || found.found || (!found.stopped && !search.OthersSought())) return std::nullopt;
     if (!found.stopped) {
         found.found = true;
         found.total = optimum;

@@ -24,6 +24,7 @@
 #include "HeldKarp.h"
 #include "InOrderWalk.h"
 #include "SearchCore.h"
+#include "SearchPolicy.h"
 #include "SolverTestSupport.h"
 #include "TwinTownSearch.h"
 
@@ -792,10 +793,10 @@ std::pair<detail::Costs, detail::TourResult> SmallSymmetricTable(std::mt19937_64
 
 // The first in order over the branch and cut on symmetric tables of a few lengths or many, where
 // the bound may stay below the least total, from the first round trip in order turned the other
-// way: the search with it left out answers where it is the only one of the least total, and
-// otherwise the walk goes on from the lesser of the two known; either way the answer is the
+// way: the searches with it left out answer where the round trips of the least total are few,
+// and otherwise the walk goes on from the least of those known; either way the answer is the
 // subset dynamic programming's.
-TEST(FirstInOrderTest, TheOnlyRoundTripOfTheLeastTotalNeedsNoWalk) {
+TEST(FirstInOrderTest, FewRoundTripsOfTheLeastTotalNeedNoWalk) {
     std::mt19937_64 random(20261224);
     int answered = 0;
     int walked = 0;
@@ -811,7 +812,7 @@ TEST(FirstInOrderTest, TheOnlyRoundTripOfTheLeastTotalNeedsNoWalk) {
             detail::MakeBranchAndCutSearch(costs, context);
         ASSERT_TRUE(search->Prepare(expected.total)) << what;
         std::optional<detail::TourResult> first =
-            detail::OnlyOptimumInOrder(costs, *search, expected.total, start);
+            detail::EveryOptimumInOrder(costs, *search, expected.total, {start}, start);
         if (first) {
             ++answered;
         } else {
@@ -826,6 +827,88 @@ TEST(FirstInOrderTest, TheOnlyRoundTripOfTheLeastTotalNeedsNoWalk) {
     }
     EXPECT_GT(answered, 0);
     EXPECT_GT(walked, 0);
+}
+
+// A symmetric table of n towns as RandomSymmetricCosts draws them, and then a copy of each of
+// its last `copies` towns: the same roads as the town, and a road of length 0 between the two.
+// A round trip with the towns and their copies exchanged has the same total, so a table with
+// copies has at least two round trips of the least total, and mostly 2^copies.
+detail::Costs TableWithCopies(std::mt19937_64& random, int n, int spread, double missingChance,
+                              int copies) {
+    const detail::Costs drawn = RandomSymmetricCosts(random, n, spread, missingChance);
+    const int m = n + copies;
+    auto original = [&](int v) { return v < n ? v : v - copies; };
+    LegMatrix legs(m);
+    for (int a = 0; a < m; ++a) {
+        for (int b = 0; b < m; ++b) {
+            if (a == b) continue;
+            const int p = original(a);
+            const int q = original(b);
+            if (p == q) {
+                legs.Set(a + 1, b + 1, 0);
+            } else if (drawn.Road(p, q)) {
+                legs.Set(a + 1, b + 1, static_cast<int>(drawn.At(p, q)));
+            } else {
+                legs.Set(a + 1, b + 1, X);
+            }
+        }
+    }
+    return detail::MakeCosts(legs);
+}
+
+// The round trips of the least total sought one after another, each one found then left out as
+// well, on symmetric tables with copies of towns, starting from a round trip of the least total
+// with the towns and their copies exchanged: where the bound is below the least total and there
+// are no more round trips of that total than the searches may find, the answer is the first in
+// order, the subset dynamic programming's; where there are more (four copies), the walk is left
+// to decide, from one of them. Either way none is left out afterwards.
+TEST(FirstInOrderTest, FewRoundTripsOfTheLeastTotalAreAllFound) {
+    std::mt19937_64 random(20261218);
+    int several = 0;  // answered, with two or more of the least total
+    int tooMany = 0;  // left to the walk, with the bound below the least total
+    for (int t = 0; t < 48; ++t) {
+        const int copies = t % 2 == 0 ? 1 : 4;
+        const int n = 12 + t % 3;
+        const detail::Costs costs = TableWithCopies(random, n, 1000, t % 4 < 2 ? 0.2 : 0.0, copies);
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult expected = detail::HeldKarpSearch(costs, reference);
+        if (!expected.found) continue;
+        const std::string what = "table " + std::to_string(t) + ", " + std::to_string(copies) +
+                                 (copies == 1 ? " copy" : " copies");
+        std::vector<int> exchanged = expected.tour;
+        for (int& v : exchanged) {
+            if (v >= n - copies && v < n) {
+                v += copies;
+            } else if (v >= n) {
+                v -= copies;
+            }
+        }
+        ASSERT_EQ(detail::TourCost(costs, exchanged), expected.total) << what;
+        detail::SearchContext context(control);
+        const std::unique_ptr<detail::BranchAndBound> search =
+            detail::MakeBranchAndCutSearch(costs, context);
+        ASSERT_TRUE(search->Prepare(expected.total)) << what;
+        const bool below = search->Bound() < expected.total;
+        std::vector<int> tour;
+        const std::optional<detail::TourResult> every =
+            detail::EveryOptimumInOrder(costs, *search, expected.total, {exchanged}, tour);
+        if (every) {
+            ASSERT_FALSE(every->stopped) << what;
+            EXPECT_TRUE(below) << what;
+            EXPECT_EQ(every->total, expected.total) << what;
+            EXPECT_EQ(every->tour, expected.tour) << what;
+            several += copies == 1 ? 1 : 0;
+        } else {
+            EXPECT_EQ(detail::TourCost(costs, tour), expected.total) << what;
+            EXPECT_EQ(tour, detail::InOrder(costs, tour)) << what;
+            tooMany += below && copies == 4 ? 1 : 0;
+        }
+        // None is left out any more.
+        EXPECT_TRUE(search->Search(expected.total, true).found) << what;
+    }
+    EXPECT_GT(several, 0);
+    EXPECT_GT(tooMany, 0);
 }
 
 // The search within the least total with the first in order left out, on tables where it may
