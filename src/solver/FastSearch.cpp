@@ -277,11 +277,12 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         context.Bound(ordered->total);
         return Answer(true, ordered->total + offset, ordered->tour, false);
     }
-    // Whether the best round trip is known to be the only one of its total, whether the
-    // search found another of that total, and whether it gave up looking for one.
+    // Whether the best round trip is known to be the only one of its total, and whether the
+    // walk is left to decide: another has that total (the searches for more, each with those
+    // found left out, cost more than the walk saved: d493 24 to 55 processor s, pcb442 3.4 to
+    // 6.9, against gr431 32 to 12), or the search gave up looking (speed choice).
     bool only = false;
-    bool another = false;
-    bool gaveUp = false;
+    bool walkDecides = false;
     if (!first.found || search.Bound() < first.total) {
         // With the best round trip known left out, the search within its total (not below it)
         // finds any other of that total as well, and finding none shows that it is the only
@@ -299,20 +300,18 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         if (better.stopped) return interrupted();
         if (better.found) best = better;
         only = leftOut && !better.found && search.OthersSought();
-        another = leftOut && better.found && better.total == first.total;
-        gaveUp = leftOut && !better.found && !search.OthersSought();
-        if (gaveUp) best.tour = InOrder(costs, first.tour);
+        walkDecides = leftOut && ((better.found && better.total == first.total) ||
+                                  (!better.found && !search.OthersSought()));
+        if (walkDecides)
+            best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
     context.Stage(SearchStage::kFirstInOrder);
     if (only) return Answer(true, best.total + offset, InOrder(costs, best.tour), false);
-    // A search that gave up looking for others would give up again: the walk decides.
-    if (!gaveUp) {
-        std::vector<std::vector<int>> known{best.tour};
-        if (another) known.push_back(first.tour);
+    if (!walkDecides) {
         const std::optional<TourResult> every =
-            EveryOptimumInOrder(costs, search, best.total, known, best.tour);
+            EveryOptimumInOrder(costs, search, best.total, best.tour);
         if (every && every->stopped) return interrupted();
         if (every) return Answer(true, every->total + offset, every->tour, false);
     }

@@ -118,19 +118,13 @@ bool SearchPending(const Costs& costs, BranchAndBound& search, std::int64_t opti
 }  // namespace
 
 std::optional<TourResult> EveryOptimumInOrder(const Costs& costs, BranchAndBound& search,
-                                              std::int64_t optimum,
-                                              const std::vector<std::vector<int>>& known,
-                                              std::vector<int>& tour) {
-    tour = InOrder(costs, known.front());
-    for (const std::vector<int>& other : known) tour = std::min(tour, InOrder(costs, other));
+                                              std::int64_t optimum, std::vector<int>& tour) {
+    tour = InOrder(costs, tour);
     // With the bound at the least total, ties abound.
-    if (search.Bound() >= optimum) return std::nullopt;
     const std::uint64_t nodes = SearchPolicy::kOthersNodesPerTown * Idx(costs.n);
-    bool leftOut = true;
-    for (const std::vector<int>& other : known)
-        leftOut = leftOut && search.LeaveOutTour(other, nodes);
+    if (search.Bound() >= optimum || !search.LeaveOutTour(tour, nodes)) return std::nullopt;
     TourResult found;
-    for (std::size_t count = known.size(); leftOut; ++count) {
+    for (std::size_t count = 1;; ++count) {
         found = search.Search(optimum, true);
         if (!found.found) break;
         tour = std::min(tour, InOrder(costs, found.tour));
@@ -138,8 +132,8 @@ std::optional<TourResult> EveryOptimumInOrder(const Costs& costs, BranchAndBound
         search.LeaveOutTour(found.tour, nodes);
     }
     search.ReadmitTours();
-    // Too many of the least total, or a search gave up looking: the walk decides.
-    if (!leftOut || found.found || (!found.stopped && !search.OthersSought())) return std::nullopt;
+    // More may have the least total, or a search gave up looking: the walk decides.
+    if (found.found || (!found.stopped && !search.OthersSought())) return std::nullopt;
     if (!found.stopped) {
         found.found = true;
         found.total = optimum;

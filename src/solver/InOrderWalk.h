@@ -8,21 +8,19 @@
 
 namespace salesman::detail {
 
-// The least total is known, and the round trips known (0-based, from town 0; one or more) have
-// it. Where the method can leave round trips out and its bound is below the least total, one
-// search looks for another round trip of that total with those left out, for a node per town at
-// most (SearchPolicy::kOthersNodesPerTown), and again with each one it finds left out as well,
-// up to SearchPolicy::kMostOptimaSought round trips in all. When a search finds none, those
-// known are all there are, and the first of them in order is the answer. Where there is none,
-// it costs about what the proof of the least total did, and the walk's searches, prefix by
-// prefix, may cost many times that (pr439: 32 processor s against over 60; att532, which has
-// two: 73 s against over 240) (speed choice). Returns the answer when those known are all, the
-// search's result when it was stopped, and nullopt when the walk is needed; tour then holds the
-// first in order of the round trips of the least total known.
+// The least total is known, and tour (0-based, from town 0) has it. Where the method can leave
+// round trips out and its bound is below the least total, one search looks for another round
+// trip of that total with tour left out, for a node per town at most
+// (SearchPolicy::kOthersNodesPerTown), and so again with each one it finds left out as well, up
+// to SearchPolicy::kMostOptimaSought round trips in all. When a search finds none, those known
+// are all there are, and the first of them in order is the answer. Where there are few, this
+// costs about what the proof of the least total did, and the walk's searches, prefix by
+// prefix, may cost many times that (pr439, one: 32 processor s against over 60; att532, two: 79
+// against over 120) (speed choice). Returns the answer when those known are all, the search's
+// result when it was stopped, and nullopt when the walk is needed; tour then holds the first in
+// order of the round trips of the least total known.
 std::optional<TourResult> EveryOptimumInOrder(const Costs& costs, BranchAndBound& search,
-                                              std::int64_t optimum,
-                                              const std::vector<std::vector<int>>& known,
-                                              std::vector<int>& tour);
+                                              std::int64_t optimum, std::vector<int>& tour);
 
 // The least total is known, and tour (0-based, from town 0) has it: walks down in the order of
 // the enumeration and, at each position, takes the first town that still allows a round trip

@@ -812,7 +812,7 @@ TEST(FirstInOrderTest, FewRoundTripsOfTheLeastTotalNeedNoWalk) {
             detail::MakeBranchAndCutSearch(costs, context);
         ASSERT_TRUE(search->Prepare(expected.total)) << what;
         std::optional<detail::TourResult> first =
-            detail::EveryOptimumInOrder(costs, *search, expected.total, {start}, start);
+            detail::EveryOptimumInOrder(costs, *search, expected.total, start);
         if (first) {
             ++answered;
         } else {
@@ -890,9 +890,9 @@ TEST(FirstInOrderTest, FewRoundTripsOfTheLeastTotalAreAllFound) {
             detail::MakeBranchAndCutSearch(costs, context);
         ASSERT_TRUE(search->Prepare(expected.total)) << what;
         const bool below = search->Bound() < expected.total;
-        std::vector<int> tour;
+        std::vector<int> tour = exchanged;
         const std::optional<detail::TourResult> every =
-            detail::EveryOptimumInOrder(costs, *search, expected.total, {exchanged}, tour);
+            detail::EveryOptimumInOrder(costs, *search, expected.total, tour);
         if (every) {
             ASSERT_FALSE(every->stopped) << what;
             EXPECT_TRUE(below) << what;
