@@ -187,9 +187,27 @@ TEST(TsplibTest, DistanceRulesMatchThePublishedTourLengths) {
     EXPECT_GT(tours, 20);
 }
 
-// The small instances, solved: the published optimum, and the first round trip in order (the
-// subset dynamic programming, an independent method, up to 20 towns; above that the direction
-// rule of symmetric tables).
+// The instance in that file, solved: the published optimum, from town 1, and the first round
+// trip in order (the subset dynamic programming, an independent method, up to 20 towns; above
+// that the direction rule of symmetric tables).
+void ExpectPublishedOptimum(const std::string& path, const std::string& name, long long optimum) {
+    const TsplibInstance instance = ReadTsplibFile(path);
+    const RoundTrip trip = FindShortestRoundTrip(instance.legs);
+    ASSERT_TRUE(trip.found) << name;
+    EXPECT_FALSE(trip.stopped);
+    EXPECT_EQ(trip.total, optimum) << name;
+    ASSERT_EQ(trip.towns.size(), static_cast<std::size_t>(instance.legs.Size())) << name;
+    EXPECT_EQ(trip.towns.front(), 1) << name;
+    EXPECT_EQ(TourLength(instance.legs, trip.towns), trip.total) << name;
+    if (instance.legs.Size() <= 20) {
+        SearchControl control;
+        control.method = SearchMethod::kHeldKarp;
+        EXPECT_EQ(FindShortestRoundTrip(instance.legs, control), trip) << name;
+    } else if (instance.symmetric) {
+        EXPECT_LT(trip.towns[1], trip.towns.back()) << name;
+    }
+}
+
 TEST(TsplibTest, SmallInstancesSolveToThePublishedOptimum) {
     REQUIRE_TSPLIB();
     const auto optima = Optima();
@@ -200,40 +218,17 @@ TEST(TsplibTest, SmallInstancesSolveToThePublishedOptimum) {
         const std::string tsp = TsplibDir() + "/tsp/" + name + ".tsp";
         const std::string path =
             std::filesystem::exists(tsp) ? tsp : TsplibDir() + "/atsp/" + name + ".atsp";
-        const TsplibInstance instance = ReadTsplibFile(path);
-        const RoundTrip trip = FindShortestRoundTrip(instance.legs);
-        ASSERT_TRUE(trip.found) << name;
-        EXPECT_FALSE(trip.stopped);
-        EXPECT_EQ(trip.total, optima.at(name)) << name;
-        ASSERT_EQ(trip.towns.size(), static_cast<std::size_t>(instance.legs.Size())) << name;
-        EXPECT_EQ(trip.towns.front(), 1) << name;
-        EXPECT_EQ(TourLength(instance.legs, trip.towns), trip.total) << name;
-        if (instance.legs.Size() <= 20) {
-            SearchControl control;
-            control.method = SearchMethod::kHeldKarp;
-            EXPECT_EQ(FindShortestRoundTrip(instance.legs, control), trip) << name;
-        } else if (instance.symmetric) {
-            EXPECT_LT(trip.towns[1], trip.towns.back()) << name;
-        }
+        ExpectPublishedOptimum(path, name, optima.at(name));
     }
 }
 
 // Above 150 towns the linear programme's simplex prices its rows another way: two instances of
-// that size, solved to the published optimum, from town 1 and in the first of the two
-// directions.
+// that size.
 TEST(TsplibTest, InstancesAbove150TownsSolveToThePublishedOptimum) {
     REQUIRE_TSPLIB();
     const auto optima = Optima("optima-large.csv");
     for (const char* name : {"pr152", "u159"}) {
-        const TsplibInstance instance = ReadTsplibFile(TsplibDir() + "/tsp-large/" + name + ".tsp");
-        const RoundTrip trip = FindShortestRoundTrip(instance.legs);
-        ASSERT_TRUE(trip.found) << name;
-        EXPECT_FALSE(trip.stopped);
-        EXPECT_EQ(trip.total, optima.at(name)) << name;
-        ASSERT_EQ(trip.towns.size(), static_cast<std::size_t>(instance.legs.Size())) << name;
-        EXPECT_EQ(trip.towns.front(), 1) << name;
-        EXPECT_LT(trip.towns[1], trip.towns.back()) << name;
-        EXPECT_EQ(TourLength(instance.legs, trip.towns), trip.total) << name;
+        ExpectPublishedOptimum(TsplibDir() + "/tsp-large/" + name + ".tsp", name, optima.at(name));
     }
 }
 
