@@ -128,7 +128,8 @@ std::optional<TourResult> EveryOptimumInOrder(const Costs& costs, BranchAndBound
         found = search.Search(optimum, true);
         if (!found.found) break;
         tour = std::min(tour, InOrder(costs, found.tour));
-        if (count + 1 >= SearchPolicy::kMostOptimaSought) break;
+        // count + 1 of them known now.
+        if (count + 1 > SearchPolicy::kMostOptimaSought) break;
         search.LeaveOutTour(found.tour, nodes);
     }
     search.ReadmitTours();

@@ -11,12 +11,12 @@ namespace salesman::detail {
 // The least total is known, and tour (0-based, from town 0) has it. Where the method can leave
 // round trips out and its bound is below the least total, one search looks for another round
 // trip of that total with tour left out, for a node per town at most
-// (SearchPolicy::kOthersNodesPerTown), and so again with each one it finds left out as well, up
-// to SearchPolicy::kMostOptimaSought round trips in all. When a search finds none, those known
-// are all there are, and the first of them in order is the answer. Where there are few, this
-// costs about what the proof of the least total did, and the walk's searches, prefix by
-// prefix, may cost many times that (pr439, one: 32 processor s against over 60; att532, two: 79
-// against over 120) (speed choice). Returns the answer when those known are all, the search's
+// (SearchPolicy::kOthersNodesPerTown), and so again with each one it finds left out as well,
+// while no more than SearchPolicy::kMostOptimaSought are known. When a search finds none, those
+// known are all there are, and the first of them in order is the answer. Where there are few,
+// this costs about what the proof of the least total did, and the walk's searches, prefix by
+// prefix, may cost many times that (pr439, one: 32 processor s against over 60; att532, two: 73
+// to 79 against over 240) (speed choice). Returns the answer when those known are all, the search's
 // result when it was stopped, and nullopt when the walk is needed; tour then holds the first in
 // order of the round trips of the least total known.
 std::optional<TourResult> EveryOptimumInOrder(const Costs& costs, BranchAndBound& search,
