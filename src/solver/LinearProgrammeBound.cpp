@@ -457,6 +457,9 @@ bool LinearProgrammeBound::Price() {
 }
 
 bool LinearProgrammeBound::GrowCore() {
+    // Every road that may join is in since the core reached every town: roads only ever leave
+    // for good (eliminated) after that.
+    if (reach_ == n_) return false;
     reach_ = std::min(n_, reach_ == 0 ? 2 * kCoreNeighbours : 2 * reach_);
     bool added = false;
     for (int v = 0; v < n_; ++v) {
