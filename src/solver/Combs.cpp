@@ -13,8 +13,28 @@ namespace {
 constexpr double kFractional = 0.05;  // x within this of 0 or 1 counts as whole
 constexpr double kBroken = 1e-3;      // how far x must pass the limit
 
+// The roads of x (n * n) with x above 0: those of town a are first[a] to first[a + 1], in
+// ascending order of their other end, so that every pass over them goes in the order of x.
+struct Support {
+    std::vector<std::size_t> first;
+    std::vector<int> other;
+    std::vector<double> value;
+
+    Support(const std::vector<double>& x, int n) : first(Idx(n) + 1, 0) {
+        for (int a = 0; a < n; ++a) {
+            for (int b = 0; b < n; ++b) {
+                const double xab = x[Idx(a) * Idx(n) + Idx(b)];
+                if (a == b || xab <= 0.0) continue;
+                other.push_back(b);
+                value.push_back(xab);
+            }
+            first[Idx(a) + 1] = other.size();
+        }
+    }
+};
+
 // Groups of towns joined by roads with fractional x: the group number of every town.
-std::vector<int> FractionalGroups(const std::vector<double>& x, int n, int& groups) {
+std::vector<int> FractionalGroups(const Support& support, int n, int& groups) {
     std::vector<int> group(Idx(n), -1);
     std::vector<int> stack;
     groups = 0;
@@ -25,8 +45,9 @@ std::vector<int> FractionalGroups(const std::vector<double>& x, int n, int& grou
         while (!stack.empty()) {
             const int u = stack.back();
             stack.pop_back();
-            for (int v = 0; v < n; ++v) {
-                const double xv = x[Idx(u) * Idx(n) + Idx(v)];
+            for (std::size_t e = support.first[Idx(u)]; e < support.first[Idx(u) + 1]; ++e) {
+                const int v = support.other[e];
+                const double xv = support.value[e];
                 if (group[Idx(v)] < 0 && xv > kFractional && xv < 1.0 - kFractional) {
                     group[Idx(v)] = groups;
                     stack.push_back(v);
@@ -114,13 +135,11 @@ std::vector<ShrunkBlossom> OddCutBlossoms(const std::vector<double>& y, int m) {
 
 // The paths of whole roads (x near 1), each as its list of towns in order; towns in none, or in
 // a cycle of whole roads, are left out.
-std::vector<std::vector<int>> WholePaths(const std::vector<double>& x, int n) {
+std::vector<std::vector<int>> WholePaths(const Support& support, int n) {
     std::vector<std::vector<int>> whole(Idx(n));
     for (int a = 0; a < n; ++a) {
-        for (int b = 0; b < n; ++b) {
-            if (a != b && x[Idx(a) * Idx(n) + Idx(b)] >= 1.0 - kFractional) {
-                whole[Idx(a)].push_back(b);
-            }
+        for (std::size_t e = support.first[Idx(a)]; e < support.first[Idx(a) + 1]; ++e) {
+            if (support.value[e] >= 1.0 - kFractional) whole[Idx(a)].push_back(support.other[e]);
         }
     }
     std::vector<char> taken(Idx(n), 0);
@@ -147,7 +166,7 @@ std::vector<std::vector<int>> WholePaths(const std::vector<double>& x, int n) {
 
 // Combs of x through the odd cuts among groups of towns taken as single towns (every town not
 // in a group alone).
-std::vector<Comb> CombsOfGroups(const std::vector<double>& x, int n,
+std::vector<Comb> CombsOfGroups(const std::vector<double>& x, const Support& support, int n,
                                 std::vector<std::vector<int>> members) {
     std::vector<Comb> found;
     std::vector<int> of(Idx(n), -1);
@@ -164,9 +183,10 @@ std::vector<Comb> CombsOfGroups(const std::vector<double>& x, int n,
     if (m < 6) return found;
     std::vector<double> y(Idx(m) * Idx(m), 0.0);
     for (int a = 0; a < n; ++a) {
-        for (int b = 0; b < n; ++b) {
+        for (std::size_t e = support.first[Idx(a)]; e < support.first[Idx(a) + 1]; ++e) {
+            const int b = support.other[e];
             if (of[Idx(a)] != of[Idx(b)]) {
-                y[Idx(of[Idx(a)]) * Idx(m) + Idx(of[Idx(b)])] += x[Idx(a) * Idx(n) + Idx(b)];
+                y[Idx(of[Idx(a)]) * Idx(m) + Idx(of[Idx(b)])] += support.value[e];
             }
         }
     }
@@ -209,26 +229,27 @@ std::vector<Comb> CombsOfGroups(const std::vector<double>& x, int n,
 
 std::vector<Comb> FindCombsByOddCuts(const std::vector<double>& x, int n) {
     if (n < 6) return {};
-    return CombsOfGroups(x, n, WholePaths(x, n));
+    const Support support(x, n);
+    return CombsOfGroups(x, support, n, WholePaths(support, n));
 }
 
 std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x, int n) {
+    const Support support(x, n);
     int groups = 0;
-    const std::vector<int> group = FractionalGroups(x, n, groups);
+    const std::vector<int> group = FractionalGroups(support, n, groups);
+    std::vector<std::vector<int>> members(Idx(groups));
+    for (int v = 0; v < n; ++v) members[Idx(group[Idx(v)])].push_back(v);
     std::vector<Comb> found;
-    std::vector<int> handle;
     std::vector<std::pair<double, std::pair<int, int>>> leaving;
     std::vector<char> used(Idx(n));
     for (int g = 0; g < groups; ++g) {
-        handle.clear();
-        for (int v = 0; v < n; ++v) {
-            if (group[Idx(v)] == g) handle.push_back(v);
-        }
+        const std::vector<int>& handle = members[Idx(g)];
         if (handle.size() < 3 || static_cast<int>(handle.size()) > n - 3) continue;
         leaving.clear();
         for (const int h : handle) {
-            for (int o = 0; o < n; ++o) {
-                const double xo = x[Idx(h) * Idx(n) + Idx(o)];
+            for (std::size_t e = support.first[Idx(h)]; e < support.first[Idx(h) + 1]; ++e) {
+                const int o = support.other[e];
+                const double xo = support.value[e];
                 if (group[Idx(o)] != g && xo >= 0.5) leaving.push_back({xo, {h, o}});
             }
         }
