@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <set>
+#include <utility>
 
 #include "FlowNetwork.h"
 #include "SearchCore.h"
@@ -13,22 +14,37 @@ namespace {
 constexpr double kFractional = 0.05;  // x within this of 0 or 1 counts as whole
 constexpr double kBroken = 1e-3;      // how far x must pass the limit
 
-// The roads of x (n * n) with x above 0: those of town a are first[a] to first[a + 1], in
-// ascending order of their other end, so that every pass over them goes in the order of x.
+// The roads with x above 0 by town: those of town a are first[a] to first[a + 1], in ascending
+// order of their other end, so that every pass over them goes in the order of the matrix x.
 struct Support {
     std::vector<std::size_t> first;
     std::vector<int> other;
     std::vector<double> value;
 
-    Support(const std::vector<double>& x, int n) : first(Idx(n) + 1, 0) {
-        for (int a = 0; a < n; ++a) {
-            for (int b = 0; b < n; ++b) {
-                const double xab = x[Idx(a) * Idx(n) + Idx(b)];
-                if (a == b || xab <= 0.0) continue;
-                other.push_back(b);
-                value.push_back(xab);
+    Support(const std::vector<SupportRoad>& roads, int n) : first(Idx(n) + 1, 0) {
+        for (const SupportRoad& road : roads) {
+            if (road.a == road.b) continue;
+            ++first[Idx(road.a) + 1];
+            ++first[Idx(road.b) + 1];
+        }
+        for (std::size_t v = 0; v < Idx(n); ++v) first[v + 1] += first[v];
+        std::vector<std::pair<int, double>> ends(first.back());
+        std::vector<std::size_t> next(first.begin(), first.end() - 1);
+        for (const SupportRoad& road : roads) {
+            if (road.a == road.b) continue;
+            ends[next[Idx(road.a)]++] = {road.b, road.x};
+            ends[next[Idx(road.b)]++] = {road.a, road.x};
+        }
+        other.reserve(ends.size());
+        value.reserve(ends.size());
+        for (std::size_t v = 0; v < Idx(n); ++v) {
+            const auto from = ends.begin() + static_cast<std::ptrdiff_t>(first[v]);
+            const auto to = ends.begin() + static_cast<std::ptrdiff_t>(first[v + 1]);
+            std::sort(from, to, [](const auto& p, const auto& q) { return p.first < q.first; });
+            for (auto e = from; e != to; ++e) {
+                other.push_back(e->first);
+                value.push_back(e->second);
             }
-            first[Idx(a) + 1] = other.size();
         }
     }
 };
@@ -227,14 +243,27 @@ std::vector<Comb> CombsOfGroups(const std::vector<double>& x, const Support& sup
 
 }  // namespace
 
-std::vector<Comb> FindCombsByOddCuts(const std::vector<double>& x, int n) {
+std::vector<SupportRoad> PositiveRoads(const std::vector<double>& x, int n) {
+    std::vector<SupportRoad> roads;
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            const double xab = x[Idx(a) * Idx(n) + Idx(b)];
+            if (xab > 0.0) roads.push_back({a, b, xab});
+        }
+    }
+    return roads;
+}
+
+std::vector<Comb> FindCombsByOddCuts(const std::vector<double>& x,
+                                     const std::vector<SupportRoad>& roads, int n) {
     if (n < 6) return {};
-    const Support support(x, n);
+    const Support support(roads, n);
     return CombsOfGroups(x, support, n, WholePaths(support, n));
 }
 
-std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x, int n) {
-    const Support support(x, n);
+std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x,
+                                     const std::vector<SupportRoad>& roads, int n) {
+    const Support support(roads, n);
     int groups = 0;
     const std::vector<int> group = FractionalGroups(support, n, groups);
     std::vector<std::vector<int>> members(Idx(groups));

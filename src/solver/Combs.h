@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "SubtourCuts.h"
+
 namespace salesman::detail {
 
 // A comb inequality of symmetric round trips: a handle H of towns and an odd number k >= 3 of
@@ -33,10 +35,15 @@ void ForEachCountedRoad(const Comb& comb, F f) {
     for (const std::vector<int>& tooth : comb.teeth) inside(tooth);
 }
 
-// Blossoms that the fractional roads x (n * n, symmetric, each in [0, 1]) break: every handle is
-// a group of towns joined by roads with fractional x, its teeth the heaviest disjoint roads that
-// leave it with x of one half or more.
-std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x, int n);
+// The finders below take the fractional roads x (n * n, symmetric, each in [0, 1]) both as the
+// matrix and as the list of its roads with x above 0 (each once, either way round), which the
+// caller mostly has at hand: building it scans the whole matrix.
+std::vector<SupportRoad> PositiveRoads(const std::vector<double>& x, int n);
+
+// Blossoms that x breaks: every handle is a group of towns joined by roads with fractional x,
+// its teeth the heaviest disjoint roads that leave it with x of one half or more.
+std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x,
+                                     const std::vector<SupportRoad>& roads, int n);
 
 // Combs that x breaks, found through odd cuts (after Padberg and Rao) once the paths of whole
 // roads (x near 1) are shrunk into single towns: every road between them gets the capacity
@@ -45,6 +52,7 @@ std::vector<Comb> FindBrokenBlossoms(const std::vector<double>& x, int n);
 // blossom of the shrunk towns when the capacity of its cut is below 1 and x keeps the degrees
 // at two; the least such cut is among the minimum cuts between the pairs of towns that a
 // Gomory-Hu tree joins (computed after Gusfield). Unshrunk, the blossom is a comb.
-std::vector<Comb> FindCombsByOddCuts(const std::vector<double>& x, int n);
+std::vector<Comb> FindCombsByOddCuts(const std::vector<double>& x,
+                                     const std::vector<SupportRoad>& roads, int n);
 
 }  // namespace salesman::detail

@@ -64,11 +64,13 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
     // once is set again below.
     std::vector<double>& dense = dense_;
     dense.resize(Idx(n_) * Idx(n_), 0.0);
+    std::vector<SupportRoad> positive;  // the roads of the matrix above 0
     for (std::size_t j = 0; j < programme.Columns(); ++j) {
         const std::size_t a = Idx(programme.From(j));
         const std::size_t b = Idx(programme.To(j));
         dense[a * Idx(n_) + b] = x[j];
         dense[b * Idx(n_) + a] = x[j];
+        if (x[j] > 0.0) positive.push_back({programme.From(j), programme.To(j), x[j]});
     }
     // The exact blossoms, and the combs they give with the paths of whole roads or the tight
     // sets shrunk, at the root only: below it their rows slow the solves more than their bound
@@ -84,8 +86,8 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
             combs.push_back(std::move(comb));
         }
     }
-    for (Comb& comb : FindBrokenBlossoms(dense, n_)) combs.push_back(std::move(comb));
-    for (Comb& comb : FindCombsByOddCuts(dense, n_)) combs.push_back(std::move(comb));
+    for (Comb& comb : FindBrokenBlossoms(dense, positive, n_)) combs.push_back(std::move(comb));
+    for (Comb& comb : FindCombsByOddCuts(dense, positive, n_)) combs.push_back(std::move(comb));
     if (const int towns = context_.TwinTowns(); towns > 0 && 2 * towns == n_) {
         for (Comb& comb : OneWayCombs(towns, support, root, kTolerance, Idx(towns), poll)) {
             combs.push_back(std::move(comb));

@@ -164,10 +164,11 @@ double OneTreeBound::SeekCombs(std::vector<double>& pi, double target, int itera
         }
         if ((it + 1) % kWindow == 0) {
             for (double& x : average) x /= kWindow;
-            for (Comb& comb : FindBrokenBlossoms(average, n_)) {
+            const std::vector<SupportRoad> roads = PositiveRoads(average, n_);
+            for (Comb& comb : FindBrokenBlossoms(average, roads, n_)) {
                 weights_.Add(std::move(comb), known, pi);
             }
-            for (Comb& comb : FindCombsByOddCuts(average, n_)) {
+            for (Comb& comb : FindCombsByOddCuts(average, roads, n_)) {
                 weights_.Add(std::move(comb), known, pi);
             }
             std::fill(average.begin(), average.end(), 0.0);

@@ -65,11 +65,12 @@ std::vector<Comb> OneWayCombs(int towns, const std::vector<SupportRoad>& support
             found.push_back(std::move(comb));
         }
     }
-    for (Comb& comb : FindBrokenBlossoms(dense, towns)) found.push_back(std::move(comb));
+    for (Comb& comb : FindBrokenBlossoms(dense, folded, towns)) found.push_back(std::move(comb));
     // The odd cuts take a Gomory-Hu tree of the towns each round: below the root they cost more
     // than the nodes they save (ftv170: 148 nodes and 6.1 cpu s with them, 159 and 5.0 without).
     if (root) {
-        for (Comb& comb : FindCombsByOddCuts(dense, towns)) found.push_back(std::move(comb));
+        for (Comb& comb : FindCombsByOddCuts(dense, folded, towns))
+            found.push_back(std::move(comb));
     }
     std::vector<Comb> lifted;
     for (const Comb& comb : found) {

@@ -59,7 +59,13 @@ public:
     }
 
 private:
-    int At(int p) const { return tour_[Idx(((p % n_) + n_) % n_)]; }
+    // The town at position p, for p in [-n, 2n): one turn of the round trip either way.
+    int At(int p) const { return tour_[Idx(Wrap(p))]; }
+    // p in [-n, 2n) brought into [0, n) (every position and offset of the moves stays there).
+    int Wrap(int p) const {
+        if (p < 0) return p + n_;
+        return p >= n_ ? p - n_ : p;
+    }
     std::int64_t C(int a, int b) const { return costs_.At(a, b); }
     void Positions() {
         for (int p = 0; p < n_; ++p) pos_[Idx(tour_[Idx(p)])] = p;
@@ -76,11 +82,11 @@ private:
             for (const int b2 : outNbr_[Idx(a)]) {
                 const std::int64_t g1 = C(a, a2) - C(a, b2);
                 if (g1 <= 0) break;
-                const int pb2 = ((pos_[Idx(b2)] - i) % n_ + n_) % n_;  // offset of b' from a
-                if (pb2 < 2) continue;                                 // b' must follow a'
+                const int pb2 = Wrap(pos_[Idx(b2)] - i);  // offset of b' from a
+                if (pb2 < 2) continue;                    // b' must follow a'
                 const int b = At(i + pb2 - 1);
                 for (const int c2 : outNbr_[Idx(b)]) {
-                    const int pc2 = ((pos_[Idx(c2)] - i) % n_ + n_) % n_;
+                    const int pc2 = Wrap(pos_[Idx(c2)] - i);
                     if (pc2 <= pb2 && pc2 != 0) continue;  // c' must follow b' (c' = a allowed)
                     const int c = At(i + (pc2 == 0 ? n_ : pc2) - 1);
                     if (c == b) continue;
@@ -119,7 +125,7 @@ private:
                 int bestA = -1;
                 std::int64_t bestDelta = 0;
                 auto consider = [&](int a) {
-                    const int offset = ((pos_[Idx(a)] - i) % n_ + n_) % n_;
+                    const int offset = Wrap(pos_[Idx(a)] - i);
                     if (offset < len || a == p) return;  // inside the stretch or no move
                     const int b = At(pos_[Idx(a)] + 1);
                     const std::int64_t delta = C(a, s) + C(e, b) - C(a, b) - removed;

@@ -65,6 +65,14 @@ double Used(const Comb& comb, const std::vector<double>& x, int n) {
     return used;
 }
 
+// The finders as the cut rounds call them, with the roads of x listed in the order of x.
+std::vector<Comb> BrokenBlossoms(const std::vector<double>& x, int n) {
+    return detail::FindBrokenBlossoms(x, detail::PositiveRoads(x, n), n);
+}
+std::vector<Comb> CombsByOddCuts(const std::vector<double>& x, int n) {
+    return detail::FindCombsByOddCuts(x, detail::PositiveRoads(x, n), n);
+}
+
 class Point {
 public:
     explicit Point(int n) : n_(n), x_(static_cast<std::size_t>(n * n), 0.0) {}
@@ -107,7 +115,7 @@ Point TwoTriangles(bool bent) {
 
 TEST(CombsTest, FractionalPointOfTwoTrianglesGivesTheirBlossom) {
     const int n = 6;
-    const std::vector<Comb> found = detail::FindBrokenBlossoms(TwoTriangles(false).X(), n);
+    const std::vector<Comb> found = BrokenBlossoms(TwoTriangles(false).X(), n);
     ASSERT_EQ(found.size(), 2U);  // each triangle a handle
     EXPECT_EQ(found[0].handle, (Towns{0, 1, 2}));
     EXPECT_EQ(found[0].teeth, (std::vector<Towns>{{0, 3}, {1, 4}, {2, 5}}));
@@ -122,7 +130,7 @@ TEST(CombsTest, WholePathsBecomeTeeth) {
     // Shrunk, each whole road (i + 6) - (i + 3) is one town: the teeth hold it with town i.
     const int n = 9;
     const Point point = TwoTriangles(true);
-    const std::vector<Comb> found = detail::FindCombsByOddCuts(point.X(), n);
+    const std::vector<Comb> found = CombsByOddCuts(point.X(), n);
     ASSERT_FALSE(found.empty());
     for (const Comb& comb : found) {
         test_support::ExpectWellFormedComb(comb);
@@ -139,8 +147,8 @@ TEST(CombsTest, WholeRoundTripBreaksNoComb) {
     std::iota(order.begin(), order.end(), 0);
     Point point(n);
     for (const auto& [a, b] : RoadsOf(order)) point.Add(a, b, 1.0);
-    EXPECT_TRUE(detail::FindBrokenBlossoms(point.X(), n).empty());
-    EXPECT_TRUE(detail::FindCombsByOddCuts(point.X(), n).empty());
+    EXPECT_TRUE(BrokenBlossoms(point.X(), n).empty());
+    EXPECT_TRUE(CombsByOddCuts(point.X(), n).empty());
 }
 
 // A random point that combs may cut off: odd cycles of halves (two triangles, or a triangle and
@@ -191,8 +199,8 @@ TEST(CombsTest, EveryCombFoundInRandomPointsIsBrokenAndValid) {
         const int n = 8 + sample % 2;
         const double tourShare = 0.1 * static_cast<double>(sample % 3);
         const Point point = RandomOddCycles(n, random, tourShare);
-        std::vector<Comb> found = detail::FindBrokenBlossoms(point.X(), n);
-        const std::vector<Comb> byCuts = detail::FindCombsByOddCuts(point.X(), n);
+        std::vector<Comb> found = BrokenBlossoms(point.X(), n);
+        const std::vector<Comb> byCuts = CombsByOddCuts(point.X(), n);
         found.insert(found.end(), byCuts.begin(), byCuts.end());
         for (const Comb& comb : found) {
             test_support::ExpectWellFormedComb(comb);
@@ -204,6 +212,33 @@ TEST(CombsTest, EveryCombFoundInRandomPointsIsBrokenAndValid) {
     }
     EXPECT_GT(combs, 30);  // the samples reach the combs at all
     EXPECT_GT(large, 20);
+}
+
+TEST(CombsTest, TheOrderOfTheRoadsListedChangesNoComb) {
+    // The cut rounds list the roads in the order of the programme's columns, either way round;
+    // the combs, and their order, are those of the roads in the order of x.
+    // Town 0 leaves the triangle of halves by two whole roads: the tooth is the first in order.
+    Point tied(7);
+    for (const auto& [a, b] : Roads{{0, 1}, {1, 2}, {0, 2}}) tied.Add(a, b, 0.5);
+    for (const auto& [a, b] : Roads{{0, 3}, {0, 4}, {1, 5}, {2, 6}}) tied.Add(a, b, 1.0);
+    std::vector<detail::SupportRoad> reversed = detail::PositiveRoads(tied.X(), 7);
+    std::reverse(reversed.begin(), reversed.end());
+    const std::vector<Comb> found = detail::FindBrokenBlossoms(tied.X(), reversed, 7);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].teeth, (std::vector<Towns>{{0, 3}, {1, 5}, {2, 6}}));
+
+    std::mt19937 random(20261218);
+    for (int sample = 0; sample < 40; ++sample) {
+        const int n = 8 + sample % 2;
+        const Point point = RandomOddCycles(n, random, 0.1 * static_cast<double>(sample % 3));
+        std::vector<detail::SupportRoad> roads = detail::PositiveRoads(point.X(), n);
+        std::shuffle(roads.begin(), roads.end(), random);
+        for (detail::SupportRoad& road : roads) {
+            if (random() % 2 == 0) std::swap(road.a, road.b);
+        }
+        EXPECT_EQ(detail::FindBrokenBlossoms(point.X(), roads, n), BrokenBlossoms(point.X(), n));
+        EXPECT_EQ(detail::FindCombsByOddCuts(point.X(), roads, n), CombsByOddCuts(point.X(), n));
+    }
 }
 
 }  // namespace
