@@ -57,6 +57,12 @@ public:
         return false;
     }
     virtual void ReadmitTours() {}
+    // The round trips of the total of those left out that the last search without firstOnly
+    // found while it sought others, each left out in turn (until ReadmitTours) so that it went
+    // on looking within that total; when OthersSought() holds after that search, these and the
+    // ones left out before are every round trip of that total. Empty where the method leaves
+    // none out in turn: its search returns the first one found, and goes on below its total.
+    [[nodiscard]] virtual std::vector<std::vector<int>> OthersLeftOut() const { return {}; }
     // Whether the last search looked for round trips of the total of the one left out to its
     // end, so that finding none shows there is none.
     [[nodiscard]] virtual bool OthersSought() const { return true; }

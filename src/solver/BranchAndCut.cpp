@@ -98,6 +98,8 @@ public:
         othersNodes_ = 0;
     }
 
+    [[nodiscard]] std::vector<std::vector<int>> OthersLeftOut() const override { return others_; }
+
     [[nodiscard]] bool OthersSought() const override { return othersSought_; }
 
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
@@ -137,6 +139,7 @@ public:
         depth_ = 0;
         searchNodes_ = 0;
         othersSought_ = true;
+        others_.clear();
         Node();
         if (stopped_ || programme_->Stopped()) result_.stopped = true;
         // The nodes below were emptied, not the roads as they stand.
@@ -356,6 +359,32 @@ private:
         return std::max(trial.rise, kLeastRise);
     }
 
+    // A round trip of the total of those left out, found by a search for the best (not
+    // firstOnly) while it still seeks others of that total: left out in turn and listed, and
+    // the search goes on within that total, so that when it ends still seeking, it has found
+    // them all and no walk down in order is needed. False, and the round trip is a find like
+    // any other below which the search goes on, once more than SearchPolicy::kMostOptimaSought
+    // would be known (then the walk decides; the rows that left them out only slow what is
+    // left of the search), and on the twin towns of one-way tables, whose round trips of the least
+    // total are mostly many and whose walk decides the towns of a position together: there the
+    // search that went on only made the walk's programme a worse start (ftv170 2.2 to 5.4
+    // processor s, ftv64 0.19 to 0.31) (speed choice).
+    bool LeaveOutAnother(const std::vector<int>& tour, std::int64_t total) {
+        if (firstOnly_ || !othersSought_ || total != leftOutTotal_ || context_.TwinTowns() > 0 ||
+            programme_->LeftOut(tour))
+            return false;
+        // The one left out before the search, the others, and this one.
+        if (others_.size() + 2 > SearchPolicy::kMostOptimaSought) {
+            // Below that total from now on, where the rows that left them out only hinder.
+            othersSought_ = false;
+            programme_->ReadmitLeftOut();
+            return false;
+        }
+        programme_->LeaveOut(tour);
+        others_.push_back(tour);
+        return true;
+    }
+
     // Now and then, while the least total is sought with no road fixed from outside, a round
     // trip built from the node's solution and improved by the local search: the proof is only
     // as fast as the best round trip known, and the solutions deep in the tree are close to
@@ -369,6 +398,7 @@ private:
         if (!tour.found || tour.total > limit_ || tour.total >= kInf ||
             programme_->LeftOut(tour.tour))
             return;
+        if (LeaveOutAnother(FromTownZero(tour.tour), tour.total)) return;
         result_.found = true;
         result_.total = tour.total;
         result_.tour = FromTownZero(tour.tour);
@@ -408,6 +438,8 @@ private:
             }
             if (const std::vector<int> tour = LpTour(); !tour.empty()) {
                 const std::int64_t total = TourCost(costs_, tour);
+                // Left out now, the node solves again for the next one.
+                if (total <= limit_ && LeaveOutAnother(tour, total)) continue;
                 if (total <= limit_) {
                     result_.found = true;
                     result_.total = total;
@@ -486,6 +518,8 @@ private:
     std::uint64_t othersNodes_ = 0;
     std::uint64_t searchNodes_ = 0;
     bool othersSought_ = true;
+    // The round trips of the total left out that the search found and left out in turn.
+    std::vector<std::vector<int>> others_;
     bool done_ = false;
     bool stopped_ = false;
 };

@@ -277,12 +277,19 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         context.Bound(ordered->total);
         return Answer(true, ordered->total + offset, ordered->tour, false);
     }
-    // Whether the best round trip is known to be the only one of its total, and whether the
-    // walk is left to decide: another has that total (the searches for more, each with those
-    // found left out, cost more than the walk saved: d493 24 to 55 processor s, pcb442 3.4 to
-    // 6.9, against gr431 32 to 12), or the search gave up looking (speed choice).
+    // Whether the round trips of the best total are all known (the best one alone, or with the
+    // others that the search found and left out in turn), and whether the walk is left to
+    // decide: the search found more of that total than it may leave out, found one where it
+    // leaves none out (one-way tables), or gave up looking. Leaving each one found out in turn
+    // within the one search answers tables with a few without the walk (processor s, the walk's
+    // share in brackets: rd400 20 to 8 (14), gr431 33 to 7 (26), u574 9.6 to 5.1 (5.7)); the
+    // searches for more one by one after it, each with those found left out, had cost more than
+    // the walk saved (d493 24 to 55, pcb442 3.4 to 6.9). Where there are more, the search that
+    // went on costs a little, and the walk's searches change (rat783 9.0 to 11.5-13.7, pcb442
+    // 3.1 to 3.7-4.9, a280 0.32 to 0.47-0.59) (speed choice).
     bool only = false;
     bool walkDecides = false;
+    bool wentOn = false;  // the search went on past others of the best total
     if (!first.found || search.Bound() < first.total) {
         // With the best round trip known left out, the search within its total (not below it)
         // finds any other of that total as well, and finding none shows that it is the only
@@ -296,14 +303,21 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
             search.LeaveOutTour(first.tour, SearchPolicy::kOthersNodesPerTown * Idx(costs.n));
         const std::int64_t limit = !first.found ? kInf - 1 : first.total - (leftOut ? 0 : 1);
         const TourResult better = search.Search(limit, false);
+        // Others of the best total found on the way were left out in turn, and the search went
+        // on within that total: when it looked to its end, they are all there are.
+        const std::vector<std::vector<int>> others = search.OthersLeftOut();
         if (leftOut) search.ReadmitTours();
         if (better.stopped) return interrupted();
         if (better.found) best = better;
         only = leftOut && !better.found && search.OthersSought();
         walkDecides = leftOut && ((better.found && better.total == first.total) ||
                                   (!better.found && !search.OthersSought()));
-        if (walkDecides)
+        wentOn = !others.empty();
+        if (walkDecides || only) {
             best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
+            for (const std::vector<int>& other : others)
+                best.tour = std::min(best.tour, InOrder(costs, other));
+        }
     }
     if (!best.found) return RoundTrip{};
     context.Bound(best.total);
@@ -315,6 +329,11 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         if (every && every->stopped) return interrupted();
         if (every) return Answer(true, every->total + offset, every->tour, false);
     }
+    // Gone on deeper than the proof needed, the search's rounds of cuts dropped as slack many of
+    // the cuts the whole problem needs; the rounds at hand bring them back before the walk
+    // (d493: its bound at the walk's start 26095 after the proof alone, 25975 after the search
+    // went on, 26108 with the rounds; the walk 20 s, over 85 s, 22 s).
+    if (wentOn) search.RaisedBound(best.total);
     const TourResult walked = WalkInOrder(costs, search, context, best.total, best.tour);
     if (walked.stopped) return interrupted();
     return Answer(true, walked.total + offset, walked.tour, false);

@@ -110,8 +110,9 @@ struct SearchPolicy {
     // walk down in order decides. Where there is none, the search needs few (pr439: 122 nodes
     // in all, rd400 710); on d493 it took over 5000 where the walk needs 46 s (speed choice).
     static constexpr std::uint64_t kOthersNodesPerTown = 1;
-    // Round trips of the least total that may be known, each found by a search for others and
-    // then left out as well, before the walk down in order decides: a table with a few of them
+    // Round trips of the least total that may be known, each found by a search for others (or
+    // by the proof, which leaves each one out in turn and goes on) and then left out as well,
+    // before the walk down in order decides: a table with a few of them
     // is answered by a search or two more (att532, two: 73 to 79 processor s against over 240
     // for the walk, whose searches with a prefix fixed cost 20 to 35 s each); one with many,
     // which only the walk tells apart, loses that many searches (speed choice).

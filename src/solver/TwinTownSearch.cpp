@@ -118,6 +118,11 @@ public:
     }
     void ReadmitTours() override { search_->ReadmitTours(); }
     [[nodiscard]] bool OthersSought() const override { return search_->OthersSought(); }
+    [[nodiscard]] std::vector<std::vector<int>> OthersLeftOut() const override {
+        std::vector<std::vector<int>> others = search_->OthersLeftOut();
+        for (std::vector<int>& tour : others) tour = WithoutTwins(tour, n_);
+        return others;
+    }
 
     TourResult Search(std::int64_t limit, bool firstOnly) override {
         return Folded(search_->Search(limit, firstOnly));

@@ -916,10 +916,13 @@ TEST(FirstInOrderTest, FewRoundTripsOfTheLeastTotalAreAllFound) {
 // there is none; given two nodes, it gives up looking where it needs more, and says so, or else
 // agrees with the search without end. Either way, what it finds has the least total and is not
 // the one left out; searching for the first found alone (as the walk's searches do) or for the
-// best, alike.
+// best, alike. The search for the best leaves out in turn each other one it finds and goes on
+// within that total, so it also gives up, without end to its nodes, once it has found more than
+// it may leave out.
 TEST(FirstInOrderTest, SearchOfOthersGivesUpAfterItsNodes) {
     std::mt19937_64 random(20261225);
     int gaveUp = 0;
+    int tooMany = 0;
     int sought = 0;
     for (int t = 0; t < 24; ++t) {
         const auto [costs, best] = SmallSymmetricTable(random, t);
@@ -938,29 +941,118 @@ TEST(FirstInOrderTest, SearchOfOthersGivesUpAfterItsNodes) {
                 ASSERT_TRUE(search->LeaveOutTour(best.tour, nodes)) << what;
                 const std::uint64_t before = context.Nodes();
                 const detail::TourResult found = search->Search(best.total, firstOnly);
+                const std::vector<std::vector<int>> others = search->OthersLeftOut();
                 search->ReadmitTours();
                 ASSERT_FALSE(found.stopped) << what;
+                if (firstOnly) {
+                    EXPECT_TRUE(others.empty()) << what;
+                }
+                std::vector<std::vector<int>> seen{best.tour};
+                for (const std::vector<int>& tour : others) {
+                    EXPECT_EQ(detail::TourCost(costs, tour), best.total) << what;
+                    seen.push_back(detail::InOrder(costs, tour));
+                }
                 if (found.found) {
                     EXPECT_EQ(found.total, best.total) << what;
                     EXPECT_EQ(detail::TourCost(costs, found.tour), best.total) << what;
-                    EXPECT_NE(detail::InOrder(costs, found.tour), best.tour) << what;
+                    seen.push_back(detail::InOrder(costs, found.tour));
                 }
+                std::sort(seen.begin(), seen.end());
+                EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << what;
                 if (!search->OthersSought()) {
                     ++gaveUp;
-                    EXPECT_GT(nodes, 0U) << what;
-                    EXPECT_GT(context.Nodes() - before, nodes) << what;
+                    if (context.Nodes() - before <= nodes || nodes == 0) {
+                        // Not for want of nodes: the one found is one more of the least total
+                        // than may be known.
+                        ++tooMany;
+                        EXPECT_FALSE(firstOnly) << what;
+                        EXPECT_TRUE(found.found) << what;
+                        EXPECT_EQ(seen.size(), detail::SearchPolicy::kMostOptimaSought + 1) << what;
+                    }
                     continue;
                 }
                 ++sought;
+                const bool another = found.found || !others.empty();
                 if (other) {
-                    EXPECT_EQ(found.found, *other) << what;
+                    EXPECT_EQ(another, *other) << what;
                 }
-                other = found.found;
+                other = another;
             }
         }
     }
-    EXPECT_GT(gaveUp, 0);
+    EXPECT_GT(gaveUp, tooMany);
+    EXPECT_GT(tooMany, 0);
     EXPECT_GT(sought, 0);
+}
+
+// The search for the best with a round trip of the least total left out, on symmetric tables
+// with copies of towns (two, four or more round trips of that total) and random ones of a few
+// lengths: each other one it finds is left out in turn and listed, and where it looks to its
+// end, the one left out and those listed are every round trip of the least total; it finds none
+// below. One-way tables (over the twin towns) leave none out in turn: the search returns the
+// first other one it finds.
+TEST(FirstInOrderTest, SearchForTheBestListsEveryOtherOfTheTotalLeftOut) {
+    std::mt19937_64 random(20261226);
+    int complete = 0;
+    int several = 0;
+    int oneWay = 0;
+    for (int t = 0; t < 30; ++t) {
+        const bool symmetric = t % 5 != 4;
+        const int n = 8 + t % 2;
+        detail::Costs costs;
+        if (!symmetric) {
+            costs = RandomOneWayCosts(random, n, 2, 0.0);
+        } else if (t % 5 < 3) {
+            costs = TableWithCopies(random, n - 1 - t % 5 % 2, 1000, 0.0, 1 + t % 5 % 2);
+        } else {
+            costs = RandomSymmetricCosts(random, n, 3, 0.0);
+        }
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+        if (!best.found) continue;
+        const std::vector<std::vector<int>> optima = RoundTripsOfTotal(costs, best.total);
+        const std::string what = "table " + std::to_string(t) + ", " +
+                                 std::to_string(optima.size()) + " of the least total";
+        detail::SearchContext context(control);
+        const std::unique_ptr<detail::BranchAndBound> search =
+            symmetric ? detail::MakeBranchAndCutSearch(costs, context)
+                      : detail::MakeTwinTownSearch(costs, context, true);
+        ASSERT_TRUE(search->Prepare(best.total)) << what;
+        ASSERT_TRUE(search->LeaveOutTour(optima.back(), 0)) << what;
+        const detail::TourResult found = search->Search(best.total, false);
+        const std::vector<std::vector<int>> others = search->OthersLeftOut();
+        const bool sought = search->OthersSought();
+        search->ReadmitTours();
+        ASSERT_FALSE(found.stopped) << what;
+        if (found.found) {
+            EXPECT_EQ(found.total, best.total) << what;
+        }
+        std::vector<std::vector<int>> known{optima.back()};
+        for (const std::vector<int>& tour : others) known.push_back(detail::InOrder(costs, tour));
+        std::sort(known.begin(), known.end());
+        if (!symmetric) {
+            ++oneWay;
+            EXPECT_TRUE(others.empty()) << what;
+            EXPECT_EQ(found.found, optima.size() > 1) << what;
+        } else if (sought) {
+            ++complete;
+            several += optima.size() > 2 ? 1 : 0;
+            EXPECT_FALSE(found.found) << what;
+            EXPECT_EQ(known, optima) << what;
+        } else {
+            // More than it may leave out: the last one found is returned.
+            EXPECT_GT(optima.size(), detail::SearchPolicy::kMostOptimaSought) << what;
+            EXPECT_TRUE(found.found) << what;
+            EXPECT_TRUE(std::includes(optima.begin(), optima.end(), known.begin(), known.end()))
+                << what;
+        }
+        // Every round trip is back in.
+        EXPECT_TRUE(search->Search(best.total, true).found) << what;
+    }
+    EXPECT_GT(complete, 0);
+    EXPECT_GT(several, 0);
+    EXPECT_GT(oneWay, 0);
 }
 
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
