@@ -282,11 +282,12 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     // decide: the search found more of that total than it may leave out, found one where it
     // leaves none out (one-way tables), or gave up looking. Leaving each one found out in turn
     // within the one search answers tables with a few without the walk (processor s, the walk's
-    // share in brackets: rd400 20 to 8 (14), gr431 33 to 7 (26), u574 9.6 to 5.1 (5.7)); the
-    // searches for more one by one after it, each with those found left out, had cost more than
-    // the walk saved (d493 24 to 55, pcb442 3.4 to 6.9). Where there are more, the search that
-    // went on costs a little, and the walk's searches change (rat783 9.0 to 11.5-13.7, pcb442
-    // 3.1 to 3.7-4.9, a280 0.32 to 0.47-0.59) (speed choice).
+    // share before in brackets: rd400, eight, 23.1 to 8.7 (14.8); gr431, two, 35.9 to 7.4
+    // (25.2); u574, four, 9.8 to 5.6 (5.8)); the searches for more one by one after it, each
+    // with those found left out, had cost more than the walk saved (d493 24 to 55, pcb442 3.4 to
+    // 6.9). Where there are more than may be left out, the search that went on costs a little,
+    // and the walk's searches change: rat783 9.7 to 12.4, pcb442 3.3 to 4.5, si175 2.5 to 2.9,
+    // a280 0.35 to 0.53 (speed choice).
     bool only = false;
     bool walkDecides = false;
     bool wentOn = false;  // the search went on past others of the best total
