@@ -14,36 +14,21 @@ namespace {
 constexpr double kFractional = 0.05;  // x within this of 0 or 1 counts as whole
 constexpr double kBroken = 1e-3;      // how far x must pass the limit
 
-// The roads with x above 0 by town: those of town a are first[a] to first[a + 1], in ascending
-// order of their other end, so that every pass over them goes in the order of the matrix x.
-struct Support {
-    std::vector<std::size_t> first;
-    std::vector<int> other;
-    std::vector<double> value;
-
-    Support(const std::vector<SupportRoad>& roads, int n) : first(Idx(n) + 1, 0) {
-        for (const SupportRoad& road : roads) {
-            if (road.a == road.b) continue;
-            ++first[Idx(road.a) + 1];
-            ++first[Idx(road.b) + 1];
-        }
-        for (std::size_t v = 0; v < Idx(n); ++v) first[v + 1] += first[v];
-        std::vector<std::pair<int, double>> ends(first.back());
-        std::vector<std::size_t> next(first.begin(), first.end() - 1);
-        for (const SupportRoad& road : roads) {
-            if (road.a == road.b) continue;
-            ends[next[Idx(road.a)]++] = {road.b, road.x};
-            ends[next[Idx(road.b)]++] = {road.a, road.x};
-        }
-        other.reserve(ends.size());
-        value.reserve(ends.size());
+// The roads with x above 0 by town, each town's in ascending order of their other end, so that
+// every pass over them goes in the order of the matrix x.
+struct Support : RoadsByTown {
+    Support(const std::vector<SupportRoad>& roads, int n) {
+        Build(roads, Idx(n));
+        std::vector<std::pair<int, double>> ends;
         for (std::size_t v = 0; v < Idx(n); ++v) {
-            const auto from = ends.begin() + static_cast<std::ptrdiff_t>(first[v]);
-            const auto to = ends.begin() + static_cast<std::ptrdiff_t>(first[v + 1]);
-            std::sort(from, to, [](const auto& p, const auto& q) { return p.first < q.first; });
-            for (auto e = from; e != to; ++e) {
-                other.push_back(e->first);
-                value.push_back(e->second);
+            ends.clear();
+            for (std::size_t e = first[v]; e < first[v + 1]; ++e)
+                ends.emplace_back(other[e], value[e]);
+            std::sort(ends.begin(), ends.end(),
+                      [](const auto& p, const auto& q) { return p.first < q.first; });
+            for (std::size_t e = first[v]; e < first[v + 1]; ++e) {
+                other[e] = ends[e - first[v]].first;
+                value[e] = ends[e - first[v]].second;
             }
         }
     }

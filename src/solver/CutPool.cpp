@@ -114,43 +114,30 @@ std::vector<Cut> CutPool::TakeViolated(const std::vector<SupportRoad>& support, 
     std::size_t n = 0;
     for (const SupportRoad& road : support) n = std::max(n, Idx(std::max(road.a, road.b)) + 1);
     for (const Cut& cut : cuts_) n = std::max(n, cut.in.size());
-    // The support by town, in one array: the roads of town v are first_[v] to first_[v + 1],
-    // each town's in the order of the support.
-    first_.assign(n + 1, 0);
-    for (const SupportRoad& road : support) {
-        ++first_[Idx(road.a) + 1];
-        ++first_[Idx(road.b) + 1];
-    }
-    for (std::size_t v = 0; v < n; ++v) first_[v + 1] += first_[v];
-    other_.resize(first_[n]);
-    value_.resize(first_[n]);
-    fill_.assign(first_.begin(), first_.end() - 1);
-    for (const SupportRoad& road : support) {
-        other_[fill_[Idx(road.a)]] = road.b;
-        value_[fill_[Idx(road.a)]++] = road.x;
-        other_[fill_[Idx(road.b)]] = road.a;
-        value_[fill_[Idx(road.b)]++] = road.x;
-    }
+    byTown_.Build(support, n);
+    const std::vector<std::size_t>& first = byTown_.first;
+    const std::vector<int>& other = byTown_.other;
+    const std::vector<double>& value = byTown_.value;
     for (std::size_t k = 0; k < cuts_.size();) {
         const Cut& cut = cuts_[k];
         double activity = 0.0;
         for (const int v : cut.scan) {
-            const std::size_t end = first_[Idx(v) + 1];
+            const std::size_t end = first[Idx(v) + 1];
             if (!cut.comb) {
                 const char side = cut.in[Idx(v)];
-                for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
-                    if (cut.in[Idx(other_[e])] != side) activity += value_[e];
+                for (std::size_t e = first[Idx(v)]; e < end; ++e) {
+                    if (cut.in[Idx(other[e])] != side) activity += value[e];
                 }
                 continue;
             }
             // A road with both ends among the comb's towns counts from its lower end.
-            for (std::size_t e = first_[Idx(v)]; e < end; ++e) {
-                const int u = other_[e];
+            for (std::size_t e = first[Idx(v)]; e < end; ++e) {
+                const int u = other[e];
                 if (u < v || (cut.flags.empty() ? cut.touched[Idx(u)] == 0
                                                 : (cut.flags[Idx(u)] & Cut::kTouched) == 0))
                     continue;
-                const double value = cut.CombCoefficient(v, u);
-                if (value != 0.0) activity += value * value_[e];
+                const double coefficient = cut.CombCoefficient(v, u);
+                if (coefficient != 0.0) activity += coefficient * value[e];
             }
         }
         if (!cut.ViolatedBy(activity, tolerance)) {

@@ -108,11 +108,7 @@ public:
 private:
     std::size_t capacity_;
     std::vector<Cut> cuts_;
-    // The support of the last search by town (kept for their room).
-    std::vector<std::size_t> first_;
-    std::vector<std::size_t> fill_;
-    std::vector<int> other_;
-    std::vector<double> value_;
+    RoadsByTown byTown_;  // the support of the last search (kept for its room)
 };
 
 }  // namespace salesman::detail

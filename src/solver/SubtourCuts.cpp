@@ -5,6 +5,8 @@
 #include <set>
 #include <tuple>
 
+#include "SearchCore.h"
+
 namespace salesman::detail {
 namespace {
 
@@ -193,6 +195,24 @@ std::vector<std::vector<char>> MinimumCuts(int n, const Network& net, double tol
 }
 
 }  // namespace
+
+void RoadsByTown::Build(const std::vector<SupportRoad>& roads, std::size_t n) {
+    first.assign(n + 1, 0);
+    for (const SupportRoad& road : roads) {
+        ++first[Idx(road.a) + 1];
+        ++first[Idx(road.b) + 1];
+    }
+    for (std::size_t v = 0; v < n; ++v) first[v + 1] += first[v];
+    other.resize(first[n]);
+    value.resize(first[n]);
+    fill_.assign(first.begin(), first.end() - 1);
+    for (const SupportRoad& road : roads) {
+        other[fill_[Idx(road.a)]] = road.b;
+        value[fill_[Idx(road.a)]++] = road.x;
+        other[fill_[Idx(road.b)]] = road.a;
+        value[fill_[Idx(road.b)]++] = road.x;
+    }
+}
 
 std::vector<std::vector<char>> ViolatedSubtours(int n, const std::vector<SupportRoad>& roads,
                                                 double tolerance, std::size_t most,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -12,6 +13,21 @@ struct SupportRoad {
     int a = 0;
     int b = 0;
     double x = 0.0;
+};
+
+// The roads of a support by town, in one array: those of town v are first[v] to first[v + 1],
+// each town's in the order of the list, every road in the lists of both its towns. Built again
+// for each support in the room of the last.
+struct RoadsByTown {
+    std::vector<std::size_t> first;
+    std::vector<int> other;
+    std::vector<double> value;
+
+    // The roads of towns 0 to n - 1.
+    void Build(const std::vector<SupportRoad>& roads, std::size_t n);
+
+private:
+    std::vector<std::size_t> fill_;
 };
 
 // Town sets S (as a mark per town, S never holding town 0) whose subtour inequality
