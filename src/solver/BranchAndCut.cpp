@@ -365,13 +365,14 @@ private:
     // them all and no walk down in order is needed. False, and the round trip is a find like
     // any other below which the search goes on, once more than SearchPolicy::kMostOptimaSought
     // would be known (then the walk decides; the rows that left them out only slow what is
-    // left of the search), and on the twin towns of one-way tables, whose round trips of the least
+    // left of the search), on the twin towns of one-way tables, whose round trips of the least
     // total are mostly many and whose walk decides the towns of a position together: there the
     // search that went on only made the walk's programme a worse start (ftv170 2.2 to 5.4
-    // processor s, ftv64 0.19 to 0.31) (speed choice).
+    // processor s, ftv64 0.19 to 0.31), and on tables where the first local search came upon
+    // many round trips of its total (SearchPolicy::LeavesOutOthers) (speed choice).
     bool LeaveOutAnother(const std::vector<int>& tour, std::int64_t total) {
         if (firstOnly_ || !othersSought_ || total != leftOutTotal_ || context_.TwinTowns() > 0 ||
-            programme_->LeftOut(tour))
+            !SearchPolicy::LeavesOutOthers(context_.FirstTies()) || programme_->LeftOut(tour))
             return false;
         // The one left out before the search, the others, and this one.
         if (others_.size() + 2 > SearchPolicy::kMostOptimaSought) {

@@ -285,9 +285,9 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     // share before in brackets: rd400, eight, 23.1 to 8.7 (14.8); gr431, two, 35.9 to 7.4
     // (25.2); u574, four, 9.8 to 5.6 (5.8)); the searches for more one by one after it, each
     // with those found left out, had cost more than the walk saved (d493 24 to 55, pcb442 3.4 to
-    // 6.9). Where there are more than may be left out, the search that went on costs a little,
-    // and the walk's searches change: rat783 9.7 to 12.4, pcb442 3.3 to 4.5, si175 2.5 to 2.9,
-    // a280 0.35 to 0.53 (speed choice).
+    // 6.9). Where there are more than may be left out, the search that went on cost nodes and
+    // the walk decided all the same (rat783 9.7 to 12.4, pcb442 3.3 to 4.5, a280 0.35 to 0.53),
+    // so tables that look rich in ties to the first local search do not go on (speed choice).
     bool only = false;
     bool walkDecides = false;
     bool wentOn = false;  // the search went on past others of the best total
@@ -404,6 +404,7 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     const TourResult heuristic =
         HeuristicTour(costs, context, SearchPolicy::Kicks(n, costs.symmetric));
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
+    context.SetFirstTies(heuristic.ties);
     if (context.Stopped()) return Interrupted(context);
     context.Stage(SearchStage::kRootBound);
     context.CountNode();  // the root, bounded by Prepare

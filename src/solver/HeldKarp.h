@@ -14,6 +14,9 @@ struct TourResult {
     bool stopped = false;
     std::int64_t total = 0;
     std::vector<int> tour;  // 0-based, starts at town 0
+    // The different round trips of this total that the local search came upon, this one among
+    // them, up to kTiesCounted (1 where it does not count them).
+    int ties = 1;
 };
 
 // Dynamic programming over subsets for 3 <= n <= kHeldKarpMaxTowns: the cost to finish from

@@ -140,11 +140,13 @@ void LinKernighan::Improve(std::vector<int>& tour, SearchContext& context) {
 }
 
 void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kicks) {
+    ties_.clear();
     if (!ready_) return;
     Improve(tour, context);
     gained_ = 0;
     if (n_ < 8) return;
     std::int64_t bestCost = TourCost(costs_, tour);
+    CountTie();
     std::uint64_t random = 12345;
     for (int kick = 0; kick < kicks && !context.Stopped(); ++kick) {
         const std::int64_t kicked = DoubleBridge(random);
@@ -153,6 +155,8 @@ void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kick
         // the tour's change; the sum is bounded by the tour totals, far from overflow.
         const std::int64_t cost = bestCost + kicked - gained_;
         gained_ = 0;
+        if (cost < bestCost) ties_.clear();
+        if (cost <= bestCost) CountTie();
         if (cost < bestCost) {
             bestCost = cost;
             tour = tour_;
@@ -165,6 +169,24 @@ void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kick
             --queued_;
         }
     }
+}
+
+void LinKernighan::CountTie() {
+    if (ties_.size() >= kTiesCounted) return;
+    // A sum over the roads of a mix of each road's ends: the same for the same roads in any
+    // order. Two round trips that differ and hash alike are merely counted once.
+    std::uint64_t hash = 0;
+    for (std::size_t i = 0; i < tour_.size(); ++i) {
+        const auto a = static_cast<std::uint64_t>(static_cast<unsigned>(tour_[i]));
+        const auto b =
+            static_cast<std::uint64_t>(static_cast<unsigned>(tour_[(i + 1) % tour_.size()]));
+        std::uint64_t road = std::min(a, b) << 32U | std::max(a, b);
+        road *= 0x9E3779B97F4A7C15U;
+        road ^= road >> 29U;
+        road *= 0xBF58476D1CE4E5B9U;
+        hash += road ^ (road >> 32U);
+    }
+    if (std::find(ties_.begin(), ties_.end(), hash) == ties_.end()) ties_.push_back(hash);
 }
 
 bool LinKernighan::Added(int a, int b) const {

@@ -33,6 +33,11 @@ public:
     // Improves the round trip, then that many kicks, each followed by the moves near it; the
     // best round trip seen. A stop leaves the best so far.
     void Kick(std::vector<int>& tour, SearchContext& context, int kicks);
+    // The different round trips of the best total the last Kick came upon (the best one among
+    // them), counted up to kTiesCounted: a table where the kicks keep landing on others of the
+    // same total has many of them.
+    [[nodiscard]] int Ties() const { return static_cast<int>(ties_.size()); }
+    static constexpr std::size_t kTiesCounted = 16;
 
 private:
     struct Candidate {
@@ -66,6 +71,9 @@ private:
     // A double bridge near a random town; queues the towns at its ends and gives the change of
     // the tour's total.
     std::int64_t DoubleBridge(std::uint64_t& random);
+    // Counts the round trip at hand among the ties of the best total: a hash of its roads,
+    // whatever the direction and the first town.
+    void CountTie();
 
     const Costs& costs_;
     int n_;
@@ -74,7 +82,8 @@ private:
     std::vector<std::int64_t> neighbourCosts_;  // their roads, read in order rather than at random
     std::vector<int> tour_;
     std::vector<int> pos_;
-    std::vector<int> queue_;  // active towns, a ring
+    std::vector<std::uint64_t> ties_;  // hashes of the round trips of the best total seen
+    std::vector<int> queue_;           // active towns, a ring
     std::vector<char> active_;
     std::size_t head_ = 0;
     std::size_t queued_ = 0;

@@ -98,6 +98,10 @@ public:
     // cuts then look for combs of the one-way table as well.
     void SetTwinTowns(int towns) { twinTowns_ = towns; }
     [[nodiscard]] int TwinTowns() const { return twinTowns_; }
+    // The different round trips of its total that the first local search came upon (see
+    // TourResult::ties): how rich in ties of the least total the table looks.
+    void SetFirstTies(int ties) { firstTies_ = ties; }
+    [[nodiscard]] int FirstTies() const { return firstTies_; }
     // Calls the callback now and then while the search is busy (at a node).
     void Tick();
 
@@ -120,6 +124,7 @@ private:
     std::int64_t offset_ = 0;
     int dropFrom_ = 0;
     int twinTowns_ = 0;
+    int firstTies_ = 1;
     bool hasBest_ = false;
     std::int64_t bestTotal_ = 0;
     std::vector<int> bestTour_;

@@ -117,6 +117,16 @@ struct SearchPolicy {
     // for the walk, whose searches with a prefix fixed cost 20 to 35 s each); one with many,
     // which only the walk tells apart, loses that many searches (speed choice).
     static constexpr std::size_t kMostOptimaSought = 10;
+    // Whether the proof leaves out each other round trip of the best total it finds and goes
+    // on, given how many of its total the first local search came upon: where the kicks kept
+    // landing on new ones, the table has more than may be known (they came upon 8 to 68 on
+    // d198, rat783, pcb442, a280 and si175, each with more than kMostOptimaSought, and 2 or 3
+    // on gr431, u574 and rd400, with two, four and eight), and going on only cost nodes before
+    // the walk decided as before (a280 0.35 to 0.53 processor s, pcb442 3.3 to 4.5, rat783 9.7
+    // to 12.4) (speed choice).
+    [[nodiscard]] static bool LeavesOutOthers(int firstTies) {
+        return static_cast<std::size_t>(firstTies) <= kMostOptimaSought / 2;
+    }
 
     // Whether the subsets method answers: never above kHeldKarpMaxTowns, where its table would
     // not fit in memory, whatever was asked for; kAuto below the speed thresholds.

@@ -242,7 +242,9 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
     if (costs.symmetric) {
         LinKernighan search(costs, context);
         search.Kick(best, context, kicks);
-        return Closed(costs, std::move(best));
+        TourResult result = Closed(costs, std::move(best));
+        result.ties = std::max(1, search.Ties());
+        return result;
     }
     LocalSearch search(costs, context);
     search.Improve(best, context);

@@ -146,6 +146,62 @@ TEST(TourHeuristicTest, TheKicksComeCloseToTheOptimumInThePlane) {
     }
 }
 
+// The round trips of that total (each once, whatever its direction), by enumeration from town 0.
+std::size_t RoundTripsOfTotal(const Costs& costs, std::int64_t total) {
+    std::vector<int> order(Idx(costs.n));
+    std::iota(order.begin(), order.end(), 0);
+    std::size_t count = 0;
+    do {
+        // Each round trip comes once each way round; the one with the smaller second town counts.
+        if (order[1] < order.back() && TourCost(costs, order) == total) ++count;
+    } while (std::next_permutation(order.begin() + 1, order.end()));
+    return count;
+}
+
+// The kicks count the different round trips of the best total they land on: never more than
+// there are (a count that took one round trip read from another town or the other way round
+// for a second would say a table has ties it has not), one where the best is the only one of
+// its total, and many on a grid, where the search then takes the table as rich in ties.
+TEST(TourHeuristicTest, TheKicksCountTheRoundTripsOfTheBestTotalTheyLandOn) {
+    for (const int n : {8, 9}) {
+        for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+            // Towns on a few points of a small square: many equal lengths and several
+            // round trips of the least total, or one.
+            std::mt19937_64 random(seed * 31 + static_cast<std::uint64_t>(n));
+            std::uniform_int_distribution<int> coordinate(0, 3);
+            std::vector<int> x(Idx(n));
+            std::vector<int> y(Idx(n));
+            for (int k = 0; k < n; ++k) {
+                x[Idx(k)] = coordinate(random);
+                y[Idx(k)] = coordinate(random);
+            }
+            const Costs costs = SymmetricCosts(n, [&](int a, int b) {
+                return static_cast<std::int64_t>(
+                    std::lround(10.0 * std::hypot(x[Idx(a)] - x[Idx(b)], y[Idx(a)] - y[Idx(b)])));
+            });
+            const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, costs.symmetric));
+            ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n << " seed " << seed;
+            EXPECT_GE(tour.ties, 1) << "n=" << n << " seed " << seed;
+            EXPECT_LE(Idx(tour.ties), RoundTripsOfTotal(costs, tour.total))
+                << "n=" << n << " seed " << seed;
+        }
+    }
+    // Towns on a circle: the circle is the only shortest round trip.
+    const int n = 12;
+    const Costs circle = SymmetricCosts(n, [&](int a, int b) {
+        const double angle = 2.0 * std::acos(-1.0) / n;
+        return static_cast<std::int64_t>(
+            std::lround(1000.0 * std::hypot(std::cos(a * angle) - std::cos(b * angle),
+                                            std::sin(a * angle) - std::sin(b * angle))));
+    });
+    const TourResult alone = Heuristic(circle, SearchPolicy::Kicks(n, true));
+    EXPECT_EQ(alone.ties, 1);
+    EXPECT_TRUE(SearchPolicy::LeavesOutOthers(alone.ties));
+    const TourResult grid = Heuristic(Grid(6), SearchPolicy::Kicks(36, true));
+    EXPECT_EQ(grid.total, 3600);
+    EXPECT_FALSE(SearchPolicy::LeavesOutOthers(grid.ties)) << grid.ties << " counted";
+}
+
 // Random tables, symmetric and one-way, with missing roads, negative, zero, equal and extreme
 // lengths: the round trip is always a permutation with its true total, never longer than the
 // start, and the same on every run.
