@@ -66,6 +66,10 @@ public:
     // Whether the last search looked for round trips of the total of the one left out to its
     // end, so that finding none shows there is none.
     [[nodiscard]] virtual bool OthersSought() const { return true; }
+    // Whether the round trip the last search returned, below the total of the one left out,
+    // took that one's place: left out in turn, with the search going on within its total, so
+    // that OthersLeftOut and OthersSought speak of its total.
+    [[nodiscard]] virtual bool FoundLeftOut() const { return false; }
     // A lower bound, cheap to get, of the problem with a -> b fixed in addition.
     [[nodiscard]] virtual std::int64_t BoundWith(int a, int b) const = 0;
     // A lower bound of the problem with a -> b fixed in addition, worked for harder than

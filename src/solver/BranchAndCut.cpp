@@ -102,6 +102,8 @@ public:
 
     [[nodiscard]] bool OthersSought() const override { return othersSought_; }
 
+    [[nodiscard]] bool FoundLeftOut() const override { return foundLeftOut_; }
+
     [[nodiscard]] std::int64_t BoundWith(int a, int b) const override {
         return programme_->BoundWith(a, b);
     }
@@ -139,6 +141,7 @@ public:
         depth_ = 0;
         searchNodes_ = 0;
         othersSought_ = true;
+        foundLeftOut_ = false;
         others_.clear();
         Node();
         if (stopped_ || programme_->Stopped()) result_.stopped = true;
@@ -386,6 +389,33 @@ private:
         return true;
     }
 
+    // A round trip below the total of those left out, found while the search still seeks others
+    // of that total: it takes their place, left out in turn, and the search goes on within its
+    // total, as it did within theirs; so a proof that started from a round trip above the least
+    // total ends, like one that started from a least one, with every round trip of the least
+    // total where it has a few, and no walk down in order. Where the local search found the
+    // least total at once, the proof started from it; att532 (a few) and gr666 (one) began
+    // above it, and their walks took 64 of 99 processor s and 39 of 49 (speed choice). False
+    // where LeaveOutAnother would leave none out.
+    bool LeaveOutBetter(const std::vector<int>& tour, std::int64_t total) {
+        if (firstOnly_ || !othersSought_ || leftOutTotal_ >= kInf || total >= leftOutTotal_ ||
+            context_.TwinTowns() > 0 || !SearchPolicy::LeavesOutOthers(context_.FirstTies()))
+            return false;
+        programme_->ReadmitLeftOut();
+        programme_->LeaveOut(tour);
+        leftOutTotal_ = total;
+        others_.clear();
+        // As many nodes for others of the new total as for the first.
+        searchNodes_ = 0;
+        foundLeftOut_ = true;
+        result_.found = true;
+        result_.total = total;
+        result_.tour = tour;
+        context_.Improved(total, tour);
+        limit_ = total;
+        return true;
+    }
+
     // Now and then, while the least total is sought with no road fixed from outside, a round
     // trip built from the node's solution and improved by the local search: the proof is only
     // as fast as the best round trip known, and the solutions deep in the tree are close to
@@ -399,7 +429,10 @@ private:
         if (!tour.found || tour.total > limit_ || tour.total >= kInf ||
             programme_->LeftOut(tour.tour))
             return;
-        if (LeaveOutAnother(FromTownZero(tour.tour), tour.total)) return;
+        if (LeaveOutAnother(FromTownZero(tour.tour), tour.total) ||
+            LeaveOutBetter(FromTownZero(tour.tour), tour.total))
+            return;
+        foundLeftOut_ = false;
         result_.found = true;
         result_.total = tour.total;
         result_.tour = FromTownZero(tour.tour);
@@ -440,8 +473,11 @@ private:
             if (const std::vector<int> tour = LpTour(); !tour.empty()) {
                 const std::int64_t total = TourCost(costs_, tour);
                 // Left out now, the node solves again for the next one.
-                if (total <= limit_ && LeaveOutAnother(tour, total)) continue;
+                if (total <= limit_ &&
+                    (LeaveOutAnother(tour, total) || LeaveOutBetter(tour, total)))
+                    continue;
                 if (total <= limit_) {
+                    foundLeftOut_ = false;
                     result_.found = true;
                     result_.total = total;
                     result_.tour = tour;
@@ -519,6 +555,7 @@ private:
     std::uint64_t othersNodes_ = 0;
     std::uint64_t searchNodes_ = 0;
     bool othersSought_ = true;
+    bool foundLeftOut_ = false;  // see FoundLeftOut
     // The round trips of the total left out that the search found and left out in turn.
     std::vector<std::vector<int>> others_;
     bool done_ = false;

@@ -278,7 +278,8 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         return Answer(true, ordered->total + offset, ordered->tour, false);
     }
     // Whether the round trips of the best total are all known (the best one alone, or with the
-    // others that the search found and left out in turn), and whether the walk is left to
+    // others that the search found and left out in turn; a better one found takes the place of
+    // the one left out, and the others are then of its total), and whether the walk is left to
     // decide: the search found more of that total than it may leave out, found one where it
     // leaves none out (one-way tables), or gave up looking. Leaving each one found out in turn
     // within the one search answers tables with a few without the walk (processor s, the walk's
@@ -310,14 +311,21 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         if (leftOut) search.ReadmitTours();
         if (better.stopped) return interrupted();
         if (better.found) best = better;
-        only = leftOut && !better.found && search.OthersSought();
+        // The round trip found below the first one's total may have taken its place, left out
+        // in turn; then the others listed and OthersSought speak of the total found.
+        const bool inTurn = !better.found || search.FoundLeftOut();
+        only = leftOut && inTurn && search.OthersSought();
         walkDecides = leftOut && ((better.found && better.total == first.total) ||
-                                  (!better.found && !search.OthersSought()));
+                                  (inTurn && !search.OthersSought()));
         wentOn = !others.empty();
         if (walkDecides || only) {
-            best.tour = std::min(InOrder(costs, first.tour), InOrder(costs, best.tour));
-            for (const std::vector<int>& other : others)
-                best.tour = std::min(best.tour, InOrder(costs, other));
+            best.tour = InOrder(costs, best.tour);
+            if (first.total == best.total)
+                best.tour = std::min(best.tour, InOrder(costs, first.tour));
+            for (const std::vector<int>& other : others) {
+                if (TourCost(costs, other) == best.total)
+                    best.tour = std::min(best.tour, InOrder(costs, other));
+            }
         }
     }
     if (!best.found) return RoundTrip{};

@@ -15,7 +15,7 @@ struct TourResult {
     std::int64_t total = 0;
     std::vector<int> tour;  // 0-based, starts at town 0
     // The different round trips of this total that the local search came upon, this one among
-    // them, up to kTiesCounted (1 where it does not count them).
+    // them, up to LinKernighan::kTiesCounted (1 where it does not count them).
     int ties = 1;
 };
 

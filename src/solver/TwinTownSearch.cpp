@@ -118,6 +118,7 @@ public:
     }
     void ReadmitTours() override { search_->ReadmitTours(); }
     [[nodiscard]] bool OthersSought() const override { return search_->OthersSought(); }
+    [[nodiscard]] bool FoundLeftOut() const override { return search_->FoundLeftOut(); }
     [[nodiscard]] std::vector<std::vector<int>> OthersLeftOut() const override {
         std::vector<std::vector<int>> others = search_->OthersLeftOut();
         for (std::vector<int>& tour : others) tour = WithoutTwins(tour, n_);

@@ -1055,6 +1055,81 @@ TEST(FirstInOrderTest, SearchForTheBestListsEveryOtherOfTheTotalLeftOut) {
     EXPECT_GT(oneWay, 0);
 }
 
+// The same search started from a round trip above the least total (as after a local search
+// that missed it): the first round trip of the least total it finds takes the place of the one
+// left out, and where it looks to its end, that one and those listed are every round trip of
+// the least total. One-way tables (over the twin towns) leave none out in turn.
+TEST(FirstInOrderTest, SearchFromAboveTheLeastLeavesOutTheLeastInTurn) {
+    std::mt19937_64 random(20261218);
+    int complete = 0;
+    int several = 0;
+    int oneWay = 0;
+    for (int t = 0; t < 30; ++t) {
+        const bool symmetric = t % 5 != 4;
+        const int n = 8 + t % 2;
+        detail::Costs costs;
+        if (!symmetric) {
+            costs = RandomOneWayCosts(random, n, 6, 0.0);
+        } else if (t % 5 < 3) {
+            costs = TableWithCopies(random, n - 1 - t % 5 % 2, 1000, 0.0, 1 + t % 5 % 2);
+        } else {
+            costs = RandomSymmetricCosts(random, n, 3, 0.0);
+        }
+        SearchControl control;
+        detail::SearchContext reference(control);
+        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+        if (!best.found) continue;
+        // A round trip above the least total: towns in a shuffled order until one is.
+        std::vector<int> above(detail::Idx(n));
+        std::iota(above.begin(), above.end(), 0);
+        for (int shuffle = 0; shuffle < 100 && detail::TourCost(costs, above) == best.total;
+             ++shuffle)
+            std::shuffle(above.begin() + 1, above.end(), random);
+        const std::int64_t aboveTotal = detail::TourCost(costs, above);
+        if (aboveTotal == best.total) continue;
+        const std::vector<std::vector<int>> optima = RoundTripsOfTotal(costs, best.total);
+        const std::string what = "table " + std::to_string(t) + ", " +
+                                 std::to_string(optima.size()) + " of the least total";
+        detail::SearchContext context(control);
+        const std::unique_ptr<detail::BranchAndBound> search =
+            symmetric ? detail::MakeBranchAndCutSearch(costs, context)
+                      : detail::MakeTwinTownSearch(costs, context, true);
+        ASSERT_TRUE(search->Prepare(aboveTotal)) << what;
+        ASSERT_TRUE(search->LeaveOutTour(above, 0)) << what;
+        const detail::TourResult found = search->Search(aboveTotal, false);
+        const std::vector<std::vector<int>> others = search->OthersLeftOut();
+        const bool sought = search->OthersSought();
+        const bool inTurn = search->FoundLeftOut();
+        search->ReadmitTours();
+        ASSERT_FALSE(found.stopped) << what;
+        ASSERT_TRUE(found.found) << what;
+        EXPECT_EQ(found.total, best.total) << what;
+        std::vector<std::vector<int>> known{detail::InOrder(costs, found.tour)};
+        for (const std::vector<int>& tour : others) known.push_back(detail::InOrder(costs, tour));
+        std::sort(known.begin(), known.end());
+        if (!symmetric) {
+            ++oneWay;
+            EXPECT_FALSE(inTurn) << what;
+            EXPECT_TRUE(others.empty()) << what;
+        } else if (sought) {
+            ++complete;
+            several += optima.size() > 1 ? 1 : 0;
+            EXPECT_TRUE(inTurn) << what;
+            EXPECT_EQ(known, optima) << what;
+        } else {
+            // More than it may leave out: those it lists are of the least total.
+            EXPECT_GT(optima.size(), detail::SearchPolicy::kMostOptimaSought) << what;
+            EXPECT_TRUE(std::includes(optima.begin(), optima.end(), known.begin(), known.end()))
+                << what;
+        }
+        // Every round trip is back in.
+        EXPECT_TRUE(search->Search(best.total, true).found) << what;
+    }
+    EXPECT_GT(complete, 0);
+    EXPECT_GT(several, 0);
+    EXPECT_GT(oneWay, 0);
+}
+
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
 // the road from the twin of its start, on one-way tables of a few lengths (ties) or many, some
 // with roads missing, from a round trip of the least total that the search found: it ends at
