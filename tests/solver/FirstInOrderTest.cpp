@@ -985,149 +985,108 @@ TEST(FirstInOrderTest, SearchOfOthersGivesUpAfterItsNodes) {
     EXPECT_GT(sought, 0);
 }
 
-// The search for the best with a round trip of the least total left out, on symmetric tables
-// with copies of towns (two, four or more round trips of that total) and random ones of a few
-// lengths: each other one it finds is left out in turn and listed, and where it looks to its
-// end, the one left out and those listed are every round trip of the least total; it finds none
-// below. One-way tables (over the twin towns) leave none out in turn: the search returns the
-// first other one it finds.
-TEST(FirstInOrderTest, SearchForTheBestListsEveryOtherOfTheTotalLeftOut) {
-    std::mt19937_64 random(20261226);
-    int complete = 0;
-    int several = 0;
-    int oneWay = 0;
-    for (int t = 0; t < 30; ++t) {
-        const bool symmetric = t % 5 != 4;
-        const int n = 8 + t % 2;
-        detail::Costs costs;
-        if (!symmetric) {
-            costs = RandomOneWayCosts(random, n, 2, 0.0);
-        } else if (t % 5 < 3) {
-            costs = TableWithCopies(random, n - 1 - t % 5 % 2, 1000, 0.0, 1 + t % 5 % 2);
-        } else {
-            costs = RandomSymmetricCosts(random, n, 3, 0.0);
-        }
-        SearchControl control;
-        detail::SearchContext reference(control);
-        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
-        if (!best.found) continue;
-        const std::vector<std::vector<int>> optima = RoundTripsOfTotal(costs, best.total);
-        const std::string what = "table " + std::to_string(t) + ", " +
-                                 std::to_string(optima.size()) + " of the least total";
-        detail::SearchContext context(control);
-        const std::unique_ptr<detail::BranchAndBound> search =
-            symmetric ? detail::MakeBranchAndCutSearch(costs, context)
-                      : detail::MakeTwinTownSearch(costs, context, true);
-        ASSERT_TRUE(search->Prepare(best.total)) << what;
-        ASSERT_TRUE(search->LeaveOutTour(optima.back(), 0)) << what;
-        const detail::TourResult found = search->Search(best.total, false);
-        const std::vector<std::vector<int>> others = search->OthersLeftOut();
-        const bool sought = search->OthersSought();
-        search->ReadmitTours();
-        ASSERT_FALSE(found.stopped) << what;
-        if (found.found) {
-            EXPECT_EQ(found.total, best.total) << what;
-        }
-        std::vector<std::vector<int>> known{optima.back()};
-        for (const std::vector<int>& tour : others) known.push_back(detail::InOrder(costs, tour));
-        std::sort(known.begin(), known.end());
-        if (!symmetric) {
-            ++oneWay;
-            EXPECT_TRUE(others.empty()) << what;
-            EXPECT_EQ(found.found, optima.size() > 1) << what;
-        } else if (sought) {
-            ++complete;
-            several += optima.size() > 2 ? 1 : 0;
-            EXPECT_FALSE(found.found) << what;
-            EXPECT_EQ(known, optima) << what;
-        } else {
-            // More than it may leave out: the last one found is returned.
-            EXPECT_GT(optima.size(), detail::SearchPolicy::kMostOptimaSought) << what;
-            EXPECT_TRUE(found.found) << what;
-            EXPECT_TRUE(std::includes(optima.begin(), optima.end(), known.begin(), known.end()))
-                << what;
-        }
-        // Every round trip is back in.
-        EXPECT_TRUE(search->Search(best.total, true).found) << what;
-    }
-    EXPECT_GT(complete, 0);
-    EXPECT_GT(several, 0);
-    EXPECT_GT(oneWay, 0);
+// Table t of the searches that leave round trips out in turn, of 8 or 9 towns: symmetric ones
+// with copies of towns (two, four or more round trips of the least total) and random ones of a
+// few lengths, every fifth one-way, its lengths 10 to 10 + oneWaySpread.
+detail::Costs TableWithTies(std::mt19937_64& random, int t, int oneWaySpread) {
+    const int n = 8 + t % 2;
+    if (t % 5 == 4) return RandomOneWayCosts(random, n, oneWaySpread, 0.0);
+    if (t % 5 < 3) return TableWithCopies(random, n - 1 - t % 5 % 2, 1000, 0.0, 1 + t % 5 % 2);
+    return RandomSymmetricCosts(random, n, 3, 0.0);
 }
 
-// The same search started from a round trip above the least total (as after a local search
-// that missed it): the first round trip of the least total it finds takes the place of the one
-// left out, and where it looks to its end, that one and those listed are every round trip of
-// the least total. One-way tables (over the twin towns) leave none out in turn.
-TEST(FirstInOrderTest, SearchFromAboveTheLeastLeavesOutTheLeastInTurn) {
-    std::mt19937_64 random(20261218);
-    int complete = 0;
-    int several = 0;
-    int oneWay = 0;
-    for (int t = 0; t < 30; ++t) {
-        const bool symmetric = t % 5 != 4;
-        const int n = 8 + t % 2;
-        detail::Costs costs;
-        if (!symmetric) {
-            costs = RandomOneWayCosts(random, n, 6, 0.0);
-        } else if (t % 5 < 3) {
-            costs = TableWithCopies(random, n - 1 - t % 5 % 2, 1000, 0.0, 1 + t % 5 % 2);
-        } else {
-            costs = RandomSymmetricCosts(random, n, 3, 0.0);
+// The round trip found and those listed, each in order, sorted.
+std::vector<std::vector<int>> KnownInOrder(const detail::Costs& costs, std::vector<int> found,
+                                           const std::vector<std::vector<int>>& others) {
+    std::vector<std::vector<int>> known{std::move(found)};
+    for (const std::vector<int>& tour : others) known.push_back(detail::InOrder(costs, tour));
+    std::sort(known.begin(), known.end());
+    return known;
+}
+
+// A round trip of the table above the least total: the towns in order, shuffled until it is;
+// empty when none turns up.
+std::vector<int> AboveTheLeast(const detail::Costs& costs, std::int64_t least,
+                               std::mt19937_64& random) {
+    std::vector<int> tour(detail::Idx(costs.n));
+    std::iota(tour.begin(), tour.end(), 0);
+    for (int shuffle = 0; shuffle < 100 && detail::TourCost(costs, tour) == least; ++shuffle)
+        std::shuffle(tour.begin() + 1, tour.end(), random);
+    if (detail::TourCost(costs, tour) == least) return {};
+    return tour;
+}
+
+// The search for the best with a round trip left out, on tables rich in ties (TableWithTies),
+// from one of the least total or from one above it (as after a local search that missed the
+// least). Each other round trip of the least total it finds is left out in turn and listed; from
+// above, the first of the least total it finds takes the place of the start. Where it looks to
+// its end, the one of the least total left out and those listed are every round trip of that
+// total, and from the least it finds none below. One-way tables (over the twin towns) leave none
+// out in turn: the search returns the first other one it finds.
+TEST(FirstInOrderTest, SearchForTheBestLeavesOutEveryRoundTripOfTheLeastTotalInTurn) {
+    for (const bool fromAbove : {false, true}) {
+        std::mt19937_64 random(fromAbove ? 20261218 : 20261226);
+        int complete = 0;
+        int several = 0;
+        int oneWay = 0;
+        for (int t = 0; t < 30; ++t) {
+            const detail::Costs costs = TableWithTies(random, t, fromAbove ? 6 : 2);
+            const bool symmetric = costs.symmetric;
+            SearchControl control;
+            detail::SearchContext reference(control);
+            const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
+            if (!best.found) continue;
+            const std::vector<std::vector<int>> optima = RoundTripsOfTotal(costs, best.total);
+            const std::vector<int> start =
+                fromAbove ? AboveTheLeast(costs, best.total, random) : optima.back();
+            if (start.empty()) continue;
+            const std::int64_t startTotal = detail::TourCost(costs, start);
+            const std::string what = std::string(fromAbove ? "from above" : "from the least") +
+                                     ", table " + std::to_string(t) + ", " +
+                                     std::to_string(optima.size()) + " of the least total";
+            detail::SearchContext context(control);
+            const std::unique_ptr<detail::BranchAndBound> search =
+                symmetric ? detail::MakeBranchAndCutSearch(costs, context)
+                          : detail::MakeTwinTownSearch(costs, context, true);
+            ASSERT_TRUE(search->Prepare(startTotal)) << what;
+            ASSERT_TRUE(search->LeaveOutTour(start, 0)) << what;
+            const detail::TourResult found = search->Search(startTotal, false);
+            const std::vector<std::vector<int>> others = search->OthersLeftOut();
+            const bool sought = search->OthersSought();
+            const bool inTurn = search->FoundLeftOut();
+            search->ReadmitTours();
+            ASSERT_FALSE(found.stopped) << what;
+            if (found.found) {
+                EXPECT_EQ(found.total, best.total) << what;
+            }
+            // The one of the least total that was left out, and those listed.
+            const std::vector<std::vector<int>> known =
+                KnownInOrder(costs, fromAbove ? detail::InOrder(costs, found.tour) : start, others);
+            if (!symmetric) {
+                ++oneWay;
+                EXPECT_TRUE(others.empty()) << what;
+                EXPECT_FALSE(inTurn) << what;
+                EXPECT_EQ(found.found, fromAbove || optima.size() > 1) << what;
+            } else if (sought) {
+                ++complete;
+                several += optima.size() > (fromAbove ? 1U : 2U) ? 1 : 0;
+                EXPECT_EQ(inTurn, fromAbove) << what;
+                EXPECT_EQ(found.found, fromAbove) << what;
+                EXPECT_EQ(known, optima) << what;
+            } else {
+                // More than it may leave out: the last one found is returned.
+                EXPECT_GT(optima.size(), detail::SearchPolicy::kMostOptimaSought) << what;
+                EXPECT_TRUE(found.found) << what;
+                EXPECT_TRUE(std::includes(optima.begin(), optima.end(), known.begin(), known.end()))
+                    << what;
+            }
+            // Every round trip is back in.
+            EXPECT_TRUE(search->Search(best.total, true).found) << what;
         }
-        SearchControl control;
-        detail::SearchContext reference(control);
-        const detail::TourResult best = detail::HeldKarpSearch(costs, reference);
-        if (!best.found) continue;
-        // A round trip above the least total: towns in a shuffled order until one is.
-        std::vector<int> above(detail::Idx(n));
-        std::iota(above.begin(), above.end(), 0);
-        for (int shuffle = 0; shuffle < 100 && detail::TourCost(costs, above) == best.total;
-             ++shuffle)
-            std::shuffle(above.begin() + 1, above.end(), random);
-        const std::int64_t aboveTotal = detail::TourCost(costs, above);
-        if (aboveTotal == best.total) continue;
-        const std::vector<std::vector<int>> optima = RoundTripsOfTotal(costs, best.total);
-        const std::string what = "table " + std::to_string(t) + ", " +
-                                 std::to_string(optima.size()) + " of the least total";
-        detail::SearchContext context(control);
-        const std::unique_ptr<detail::BranchAndBound> search =
-            symmetric ? detail::MakeBranchAndCutSearch(costs, context)
-                      : detail::MakeTwinTownSearch(costs, context, true);
-        ASSERT_TRUE(search->Prepare(aboveTotal)) << what;
-        ASSERT_TRUE(search->LeaveOutTour(above, 0)) << what;
-        const detail::TourResult found = search->Search(aboveTotal, false);
-        const std::vector<std::vector<int>> others = search->OthersLeftOut();
-        const bool sought = search->OthersSought();
-        const bool inTurn = search->FoundLeftOut();
-        search->ReadmitTours();
-        ASSERT_FALSE(found.stopped) << what;
-        ASSERT_TRUE(found.found) << what;
-        EXPECT_EQ(found.total, best.total) << what;
-        std::vector<std::vector<int>> known{detail::InOrder(costs, found.tour)};
-        for (const std::vector<int>& tour : others) known.push_back(detail::InOrder(costs, tour));
-        std::sort(known.begin(), known.end());
-        if (!symmetric) {
-            ++oneWay;
-            EXPECT_FALSE(inTurn) << what;
-            EXPECT_TRUE(others.empty()) << what;
-        } else if (sought) {
-            ++complete;
-            several += optima.size() > 1 ? 1 : 0;
-            EXPECT_TRUE(inTurn) << what;
-            EXPECT_EQ(known, optima) << what;
-        } else {
-            // More than it may leave out: those it lists are of the least total.
-            EXPECT_GT(optima.size(), detail::SearchPolicy::kMostOptimaSought) << what;
-            EXPECT_TRUE(std::includes(optima.begin(), optima.end(), known.begin(), known.end()))
-                << what;
-        }
-        // Every round trip is back in.
-        EXPECT_TRUE(search->Search(best.total, true).found) << what;
+        EXPECT_GT(complete, 0) << fromAbove;
+        EXPECT_GT(several, 0) << fromAbove;
+        EXPECT_GT(oneWay, 0) << fromAbove;
     }
-    EXPECT_GT(complete, 0);
-    EXPECT_GT(several, 0);
-    EXPECT_GT(oneWay, 0);
 }
 
 // The walk over the branch and cut of the table with twins, which leaves a one-way road out as
