@@ -395,8 +395,8 @@ private:
     // total ends, like one that started from a least one, with every round trip of the least
     // total where it has a few, and no walk down in order. Where the local search found the
     // least total at once, the proof started from it; att532 (a few) and gr666 (one) began
-    // above it, and their walks took 64 of 99 processor s and 39 of 49 (speed choice). False
-    // where LeaveOutAnother would leave none out.
+    // above it, and their walks took 53 of 79 processor s and 37 of 49; now 34 s and 11 s in
+    // all, without a walk (speed choice). False where LeaveOutAnother would leave none out.
     bool LeaveOutBetter(const std::vector<int>& tour, std::int64_t total) {
         if (firstOnly_ || !othersSought_ || leftOutTotal_ >= kInf || total >= leftOutTotal_ ||
             context_.TwinTowns() > 0 || !SearchPolicy::LeavesOutOthers(context_.FirstTies()))
