@@ -362,21 +362,32 @@ private:
         return std::max(trial.rise, kLeastRise);
     }
 
-    // A round trip of the total of those left out, found by a search for the best (not
-    // firstOnly) while it still seeks others of that total: left out in turn and listed, and
-    // the search goes on within that total, so that when it ends still seeking, it has found
-    // them all and no walk down in order is needed. False, and the round trip is a find like
-    // any other below which the search goes on, once more than SearchPolicy::kMostOptimaSought
-    // would be known (then the walk decides; the rows that left them out only slow what is
-    // left of the search), on the twin towns of one-way tables, whose round trips of the least
-    // total are mostly many and whose walk decides the towns of a position together: there the
-    // search that went on only made the walk's programme a worse start (ftv170 2.2 to 5.4
-    // processor s, ftv64 0.19 to 0.31), and on tables where the first local search came upon
-    // many round trips of its total (SearchPolicy::LeavesOutOthers) (speed choice).
+    // Whether a round trip found is left out in turn (LeaveOutAnother, LeaveOutBetter) rather
+    // than taken as a find below which the search goes on: only by a search for the best (not
+    // firstOnly) that still seeks others of the total left out; not on the twin towns of one-way
+    // tables, whose round trips of the least total are mostly many and whose walk decides the
+    // towns of a position together: there the search that went on only made the walk's
+    // programme a worse start (ftv170 2.2 to 5.4 processor s, ftv64 0.19 to 0.31); and not on
+    // tables where the first local search came upon many round trips of its total
+    // (SearchPolicy::LeavesOutOthers) (speed choice).
+    [[nodiscard]] bool LeavesOutInTurn() const {
+        return !firstOnly_ && othersSought_ && context_.TwinTowns() == 0 &&
+               SearchPolicy::LeavesOutOthers(context_.FirstTies());
+    }
+
+    // True when the round trip found was left out in turn; the node then solves again.
+    bool LeftOutInTurn(const std::vector<int>& tour, std::int64_t total) {
+        return LeavesOutInTurn() && (LeaveOutAnother(tour, total) || LeaveOutBetter(tour, total));
+    }
+
+    // A round trip of the total of those left out: left out in turn and listed, and the search
+    // goes on within that total, so that when it ends still seeking, it has found them all and
+    // no walk down in order is needed. False, and the round trip is a find like any other below
+    // which the search goes on, once more than SearchPolicy::kMostOptimaSought would be known
+    // (then the walk decides; the rows that left them out only slow what is left of the
+    // search).
     bool LeaveOutAnother(const std::vector<int>& tour, std::int64_t total) {
-        if (firstOnly_ || !othersSought_ || total != leftOutTotal_ || context_.TwinTowns() > 0 ||
-            !SearchPolicy::LeavesOutOthers(context_.FirstTies()) || programme_->LeftOut(tour))
-            return false;
+        if (total != leftOutTotal_ || programme_->LeftOut(tour)) return false;
         // The one left out before the search, the others, and this one.
         if (others_.size() + 2 > SearchPolicy::kMostOptimaSought) {
             // Below that total from now on, where the rows that left them out only hinder.
@@ -389,31 +400,33 @@ private:
         return true;
     }
 
-    // A round trip below the total of those left out, found while the search still seeks others
-    // of that total: it takes their place, left out in turn, and the search goes on within its
-    // total, as it did within theirs; so a proof that started from a round trip above the least
-    // total ends, like one that started from a least one, with every round trip of the least
-    // total where it has a few, and no walk down in order. Where the local search found the
-    // least total at once, the proof started from it; att532 (a few) and gr666 (one) began
-    // above it, and their walks took 53 of 79 processor s and 37 of 49; now 34 s and 11 s in
-    // all, without a walk (speed choice). False where LeaveOutAnother would leave none out.
+    // A round trip below the total of those left out: it takes their place, left out in
+    // turn, and the search goes on within its total, as it did within theirs; so a proof that
+    // started from a round trip above the least total ends, like one that started from a least
+    // one, with every round trip of the least total where it has a few, and no walk down in
+    // order. Where the local search found the least total at once, the proof started from it;
+    // att532 (a few) and gr666 (one) began above it, and their walks took 53 of 79 processor s
+    // and 37 of 49; now 34 s and 11 s in all, without a walk (speed choice).
     bool LeaveOutBetter(const std::vector<int>& tour, std::int64_t total) {
-        if (firstOnly_ || !othersSought_ || leftOutTotal_ >= kInf || total >= leftOutTotal_ ||
-            context_.TwinTowns() > 0 || !SearchPolicy::LeavesOutOthers(context_.FirstTies()))
-            return false;
+        if (leftOutTotal_ >= kInf || total >= leftOutTotal_) return false;
         programme_->ReadmitLeftOut();
         programme_->LeaveOut(tour);
         leftOutTotal_ = total;
         others_.clear();
         // As many nodes for others of the new total as for the first.
         searchNodes_ = 0;
-        foundLeftOut_ = true;
+        Record(tour, total, true);
+        limit_ = total;
+        return true;
+    }
+
+    // The best round trip so far, and whether it was left out in turn (see FoundLeftOut).
+    void Record(const std::vector<int>& tour, std::int64_t total, bool leftOut) {
+        foundLeftOut_ = leftOut;
         result_.found = true;
         result_.total = total;
         result_.tour = tour;
         context_.Improved(total, tour);
-        limit_ = total;
-        return true;
     }
 
     // Now and then, while the least total is sought with no road fixed from outside, a round
@@ -429,14 +442,9 @@ private:
         if (!tour.found || tour.total > limit_ || tour.total >= kInf ||
             programme_->LeftOut(tour.tour))
             return;
-        if (LeaveOutAnother(FromTownZero(tour.tour), tour.total) ||
-            LeaveOutBetter(FromTownZero(tour.tour), tour.total))
-            return;
-        foundLeftOut_ = false;
-        result_.found = true;
-        result_.total = tour.total;
-        result_.tour = FromTownZero(tour.tour);
-        context_.Improved(tour.total, result_.tour);
+        const std::vector<int> found = FromTownZero(tour.tour);
+        if (LeftOutInTurn(found, tour.total)) return;
+        Record(found, tour.total, false);
         limit_ = tour.total - 1;
     }
 
@@ -473,15 +481,9 @@ private:
             if (const std::vector<int> tour = LpTour(); !tour.empty()) {
                 const std::int64_t total = TourCost(costs_, tour);
                 // Left out now, the node solves again for the next one.
-                if (total <= limit_ &&
-                    (LeaveOutAnother(tour, total) || LeaveOutBetter(tour, total)))
-                    continue;
+                if (total <= limit_ && LeftOutInTurn(tour, total)) continue;
                 if (total <= limit_) {
-                    foundLeftOut_ = false;
-                    result_.found = true;
-                    result_.total = total;
-                    result_.tour = tour;
-                    context_.Improved(total, tour);
+                    Record(tour, total, false);
                     if (firstOnly_) {
                         done_ = true;
                         programme_->Undo(mark);
