@@ -60,7 +60,9 @@ public:
         : costs_(costs),
           context_(context),
           n_(costs.n),
-          programme_(std::make_unique<LinearProgrammeBound>(costs, context)) {}
+          programme_(std::make_unique<LinearProgrammeBound>(costs, context)),
+          scoresByRecord_(SearchPolicy::ScoresByRecord(context.TwinTowns() > 0 ? context.TwinTowns()
+                                                                               : costs.n)) {}
 
     bool Prepare(std::int64_t upperBound) override {
         const LinearProgrammeBound::Outcome outcome = programme_->Prepare(upperBound, kRootRounds);
@@ -311,7 +313,8 @@ private:
     // dual simplex, and the road whose children's bounds rise most (by the product of the
     // rises) is chosen. A child whose trial bound is above the limit holds no round trip
     // within it (the bound is safe, whatever iteration the simplex stopped at), so the road is
-    // fixed to the other value here instead.
+    // fixed to the other value here instead. On small tables a road tried before is scored
+    // from its record instead (SearchPolicy::ScoresByRecord).
     Pick ChooseRoad(int& road) {
         road = -1;
         const std::vector<int> candidates = Candidates();
@@ -324,6 +327,17 @@ private:
         Pick pick = Pick::kBranch;
         programme_->BeginTrials();
         for (const int j : candidates) {
+            const double x = programme_->X()[Idx(j)];
+            if (scoresByRecord_ && Idx(j) < records_.size() && records_[Idx(j)].tried) {
+                const TrialRecord& record = records_[Idx(j)];
+                const long double score = std::max(record.outRise * x, kLeastRise) *
+                                          std::max(record.inRise * (1.0 - x), kLeastRise);
+                if (score > bestScore) {
+                    bestScore = score;
+                    road = j;
+                }
+                continue;
+            }
             const LinearProgrammeBound::Trial out =
                 programme_->TryBounds(j, 0.0, 0.0, kTrialIterations, limit_);
             const LinearProgrammeBound::Trial in =
@@ -344,6 +358,11 @@ private:
                 fixed = true;
                 continue;
             }
+            if (scoresByRecord_ && !out.infeasible && !in.infeasible) {
+                if (records_.size() <= Idx(j)) records_.resize(Idx(j) + 1);
+                records_[Idx(j)] = {true, std::max(out.rise, 0.0L) / std::max(x, kWhole),
+                                    std::max(in.rise, 0.0L) / std::max(1.0 - x, kWhole)};
+            }
             const long double score = Rise(out) * Rise(in);
             if (score > bestScore) {
                 bestScore = score;
@@ -361,6 +380,14 @@ private:
         if (trial.infeasible) return 1e30L;
         return std::max(trial.rise, kLeastRise);
     }
+
+    // What the trials of a road raised the bound by, per unit of the road's value, going to 0
+    // and to 1 (in the programme's units).
+    struct TrialRecord {
+        bool tried = false;
+        long double outRise = 0;
+        long double inRise = 0;
+    };
 
     // Whether a round trip found is left out in turn (LeaveOutAnother, LeaveOutBetter) rather
     // than taken as a find below which the search goes on: only by a search for the best (not
@@ -545,6 +572,10 @@ private:
     std::unique_ptr<LinearProgrammeBound> programme_;
     std::vector<std::pair<int, int>> fixed_;  // the roads fixed from outside, in order
     std::vector<double> rootX_;               // the root's solution
+    // Whether strong branching scores the roads tried before from their records, and those
+    // records by column (columns never leave the programme).
+    bool scoresByRecord_;
+    std::vector<TrialRecord> records_;
 
     TourResult result_;
     int nodesSinceTour_ = 0;

@@ -68,6 +68,17 @@ struct SearchPolicy {
         return !twins && towns > kFullSteepestEdgeTowns;
     }
 
+    // Strong branching on tables of up to this many towns (as given, before the twin towns
+    // of a one-way table) tries each road once: a road tried at one node is scored at the
+    // next ones from what its trials raised the bound by per unit of its value, without
+    // trials. Their trees are small: fewer trials, a few more nodes at times; instructions of the
+    // whole solve: pr76 6.62 to 5.70 G (nodes 22 to 34), gr96 1.60 to 1.46, ftv55 0.87 to 0.68,
+    // ry48p 1.14 to 0.94, ftv70 1.12 to 0.99, ftv64 1.34 to 1.21, pr136 4.24 to 4.12. Above it the
+    // scores of one trial mislead: processor s, d493 23.5 to 52, pcb442 3.0 to 4.1, gr431 6.4
+    // to 8.8, ftv170 17.3 to 20.2 G instructions (speed choice).
+    static constexpr int kScoredByRecordTowns = 150;
+    [[nodiscard]] static bool ScoresByRecord(int towns) { return towns <= kScoredByRecordTowns; }
+
     // The twin towns may pay only on asymmetric tables whose assignment bound is more than
     // this many percent of the best total below it; random tables, where it is close, never
     // try them (speed choice).
