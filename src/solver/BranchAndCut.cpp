@@ -325,17 +325,19 @@ private:
         bool fixed = false;
         long double bestScore = -1;
         Pick pick = Pick::kBranch;
+        const auto consider = [&](int j, long double score) {
+            if (score > bestScore) {
+                bestScore = score;
+                road = j;
+            }
+        };
         programme_->BeginTrials();
         for (const int j : candidates) {
             const double x = programme_->X()[Idx(j)];
             if (scoresByRecord_ && Idx(j) < records_.size() && records_[Idx(j)].tried) {
                 const TrialRecord& record = records_[Idx(j)];
-                const long double score = std::max(record.outRise * x, kLeastRise) *
-                                          std::max(record.inRise * (1.0 - x), kLeastRise);
-                if (score > bestScore) {
-                    bestScore = score;
-                    road = j;
-                }
+                consider(j, std::max(record.outRise * x, kLeastRise) *
+                                std::max(record.inRise * (1.0 - x), kLeastRise));
                 continue;
             }
             const LinearProgrammeBound::Trial out =
@@ -363,11 +365,7 @@ private:
                 records_[Idx(j)] = {true, std::max(out.rise, 0.0L) / std::max(x, kWhole),
                                     std::max(in.rise, 0.0L) / std::max(1.0 - x, kWhole)};
             }
-            const long double score = Rise(out) * Rise(in);
-            if (score > bestScore) {
-                bestScore = score;
-                road = j;
-            }
+            consider(j, Rise(out) * Rise(in));
         }
         programme_->EndTrials();
         if (pick != Pick::kBranch) return pick;

@@ -38,10 +38,11 @@ Costs SymmetricCosts(int n, Length length) {
     return costs;
 }
 
-// Towns at random points of a square, lengths their rounded distances.
-Costs Plane(int n, std::uint64_t seed) {
+// Towns at points whose coordinates the distribution draws (x, then y, town by town), lengths
+// their distances times scale, rounded.
+template <typename Distribution>
+Costs Points(int n, std::uint64_t seed, Distribution coordinate, double scale) {
     std::mt19937_64 random(seed);
-    std::uniform_real_distribution<double> coordinate(0.0, 100000.0);
     std::vector<double> x(Idx(n));
     std::vector<double> y(Idx(n));
     for (int k = 0; k < n; ++k) {
@@ -50,8 +51,13 @@ Costs Plane(int n, std::uint64_t seed) {
     }
     return SymmetricCosts(n, [&](int a, int b) {
         return static_cast<std::int64_t>(
-            std::lround(std::hypot(x[Idx(a)] - x[Idx(b)], y[Idx(a)] - y[Idx(b)])));
+            std::lround(scale * std::hypot(x[Idx(a)] - x[Idx(b)], y[Idx(a)] - y[Idx(b)])));
     });
+}
+
+// Towns at random points of a square, lengths their rounded distances.
+Costs Plane(int n, std::uint64_t seed) {
+    return Points(n, seed, std::uniform_real_distribution<double>(0.0, 100000.0), 1.0);
 }
 
 // Towns on a side by side grid, 100 apart: with an even side the shortest round trip goes
@@ -167,18 +173,8 @@ TEST(TourHeuristicTest, TheKicksCountTheRoundTripsOfTheBestTotalTheyLandOn) {
         for (std::uint64_t seed = 1; seed <= 12; ++seed) {
             // Towns on a few points of a small square: many equal lengths and several
             // round trips of the least total, or one.
-            std::mt19937_64 random(seed * 31 + static_cast<std::uint64_t>(n));
-            std::uniform_int_distribution<int> coordinate(0, 3);
-            std::vector<int> x(Idx(n));
-            std::vector<int> y(Idx(n));
-            for (int k = 0; k < n; ++k) {
-                x[Idx(k)] = coordinate(random);
-                y[Idx(k)] = coordinate(random);
-            }
-            const Costs costs = SymmetricCosts(n, [&](int a, int b) {
-                return static_cast<std::int64_t>(
-                    std::lround(10.0 * std::hypot(x[Idx(a)] - x[Idx(b)], y[Idx(a)] - y[Idx(b)])));
-            });
+            const Costs costs = Points(n, seed * 31 + static_cast<std::uint64_t>(n),
+                                       std::uniform_int_distribution<int>(0, 3), 10.0);
             const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, costs.symmetric));
             ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n << " seed " << seed;
             EXPECT_GE(tour.ties, 1) << "n=" << n << " seed " << seed;
