@@ -61,8 +61,8 @@ public:
           context_(context),
           n_(costs.n),
           programme_(std::make_unique<LinearProgrammeBound>(costs, context)),
-          scoresByRecord_(SearchPolicy::ScoresByRecord(context.TwinTowns() > 0 ? context.TwinTowns()
-                                                                               : costs.n)) {}
+          towns_(context.TwinTowns() > 0 ? context.TwinTowns() : costs.n),
+          scoresByRecord_(SearchPolicy::ScoresByRecord(towns_)) {}
 
     bool Prepare(std::int64_t upperBound) override {
         const LinearProgrammeBound::Outcome outcome = programme_->Prepare(upperBound, kRootRounds);
@@ -123,7 +123,7 @@ public:
     std::int64_t RaisedBound(std::int64_t limit) override {
         if (programme_->Empty()) return kInf;
         const LinearProgrammeBound::Outcome outcome =
-            programme_->Process(limit, kNodeRounds, false);
+            programme_->Process(limit, kNodeRounds, RoundsAt::kNode);
         return outcome == LinearProgrammeBound::Outcome::kEmpty ? kInf : programme_->BoundAtHand();
     }
 
@@ -492,8 +492,10 @@ private:
         const std::size_t mark = programme_->Mark();
         int j = -1;
         for (;;) {
-            const LinearProgrammeBound::Outcome outcome =
-                programme_->Process(limit_, kNodeRounds, false);
+            const bool near =
+                SearchPolicy::EveryFamilyAt(towns_, context_.TwinTowns() > 0, depth_, firstOnly_);
+            const LinearProgrammeBound::Outcome outcome = programme_->Process(
+                limit_, kNodeRounds, near ? RoundsAt::kNearRoot : RoundsAt::kNode);
             if (outcome == LinearProgrammeBound::Outcome::kStopped) {
                 done_ = true;
                 programme_->Undo(mark);
@@ -570,6 +572,7 @@ private:
     std::unique_ptr<LinearProgrammeBound> programme_;
     std::vector<std::pair<int, int>> fixed_;  // the roads fixed from outside, in order
     std::vector<double> rootX_;               // the root's solution
+    int towns_;                               // as given, before the twin towns of a one-way table
     // Whether strong branching scores the roads tried before from their records, and those
     // records by column (columns never leave the programme).
     bool scoresByRecord_;

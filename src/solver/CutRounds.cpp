@@ -32,7 +32,9 @@ constexpr double kTightSlack = 1e-3;
 CutRounds::CutRounds(int n, SearchContext& context)
     : n_(n), context_(context), pool_(kPoolPerTown * Idx(n)) {}
 
-bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
+bool CutRounds::Separate(LinearProgrammeBound& programme, RoundsAt at) {
+    const bool root = at == RoundsAt::kRoot;
+    const bool everyFamily = at != RoundsAt::kNode;
     std::vector<Cut> left = programme.DropSlackCuts(kSlackRounds, 1e-3);
     for (Cut& cut : left) pool_.Keep(std::move(cut));
     const std::vector<double>& x = programme.X();
@@ -73,10 +75,10 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
         if (x[j] > 0.0) positive.push_back({programme.From(j), programme.To(j), x[j]});
     }
     // The exact blossoms, and the combs they give with the paths of whole roads or the tight
-    // sets shrunk, at the root only: below it their rows slow the solves more than their bound
-    // saves nodes.
+    // sets shrunk, at the root and near it only: further down their rows slow the solves more
+    // than their bound saves nodes.
     std::vector<Comb> combs;
-    if (root) {
+    if (everyFamily) {
         combs = ViolatedBlossoms(n_, support, kTolerance, Idx(n_), poll);
         for (Comb& comb : ViolatedCombsOfWholePaths(n_, support, kTolerance, Idx(n_), poll)) {
             combs.push_back(std::move(comb));
@@ -93,7 +95,7 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, bool root) {
             combs.push_back(std::move(comb));
         }
     }
-    if (root) {
+    if (everyFamily) {
         std::vector<Comb> grown = GrownCombs(programme, support, combs);
         for (Comb& comb : grown) combs.push_back(std::move(comb));
     }

@@ -11,6 +11,10 @@ namespace salesman::detail {
 
 class LinearProgrammeBound;
 
+// Where rounds of cuts run: at the root; at a node near it, which gets every family of cuts the
+// root gets (SearchPolicy::EveryFamilyAt); or at any other node.
+enum class RoundsAt { kRoot, kNearRoot, kNode };
+
 // The rounds of cuts between two solves of the branch and cut's programme: which families of
 // cuts are sought when (the pool first, then the subtour inequalities, then blossoms and combs),
 // which cuts leave for the pool, and when the rounds at the root have tailed off.
@@ -23,8 +27,9 @@ public:
 
     // Drops cuts slack for several rounds, then adds the violated cuts of the pool, or else the
     // violated subtour inequalities and (at the root in the same round, below it only when
-    // there are none) blossoms and combs; false when the programme stays as it was.
-    bool Separate(LinearProgrammeBound& programme, bool root);
+    // there are none) blossoms and combs, of every family at the root and near it; false when
+    // the programme stays as it was.
+    bool Separate(LinearProgrammeBound& programme, RoundsAt at);
     // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
     // small share over the last several. The nodes have few rounds anyway.
     [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root);

@@ -81,7 +81,7 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Prepare(std::int64_t upperBo
             }
         }
     }
-    const Outcome outcome = Process(upper_, rounds, true);
+    const Outcome outcome = Process(upper_, rounds, RoundsAt::kRoot);
     if (outcome == Outcome::kOpen && upper_ < kInf) EliminateAtRoot();
     return outcome;
 }
@@ -232,7 +232,7 @@ void LinearProgrammeBound::Rebound(int j, double lower, double upper) {
 
 void LinearProgrammeBound::Refresh() {
     if (!last_.stale) return;
-    if (Process(upper_, 0, false) == Outcome::kStopped) stopped_ = true;
+    if (Process(upper_, 0, RoundsAt::kNode) == Outcome::kStopped) stopped_ = true;
 }
 
 std::int64_t LinearProgrammeBound::Safe(long double raw, long double margin) const {
@@ -266,7 +266,8 @@ bool LinearProgrammeBound::FixedRoadsFit() const {
 }
 
 LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, int rounds,
-                                                            bool root) {
+                                                            RoundsAt at) {
+    const bool root = at == RoundsAt::kRoot;
     last_.empty = false;
     if (!FixedRoadsFit()) {
         last_.empty = true;
@@ -315,7 +316,7 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
             return Outcome::kStopped;
         }
         // Every change of the cuts is followed by a solve and its bound.
-        if (!rounds_.Separate(*this, root)) break;
+        if (!rounds_.Separate(*this, at)) break;
     }
     return Outcome::kOpen;
 }

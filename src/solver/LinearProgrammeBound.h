@@ -31,8 +31,9 @@ public:
     // trip of total upperBound, leaves out for good the roads no better one can use.
     Outcome Prepare(std::int64_t upperBound, int rounds);
 
-    // Solves, prices roads outside the core and adds cuts for up to that many rounds.
-    Outcome Process(std::int64_t limit, int rounds, bool root);
+    // Solves, prices roads outside the core and adds cuts for up to that many rounds, of the
+    // families the rounds get there.
+    Outcome Process(std::int64_t limit, int rounds, RoundsAt at);
 
     // The bound of the roads as they stand, solved again first when roads joined.
     [[nodiscard]] std::int64_t Bound();

@@ -222,8 +222,8 @@ TEST(TsplibTest, SmallInstancesSolveToThePublishedOptimum) {
     }
 }
 
-// Above 150 towns the linear programme's simplex prices its rows another way: two instances of
-// that size.
+// Above 150 towns the linear programme's simplex prices its rows another way, and the nodes near
+// the root of the proof get every family of cuts: two instances of that size (pr152 branches).
 TEST(TsplibTest, InstancesAbove150TownsSolveToThePublishedOptimum) {
     REQUIRE_TSPLIB();
     const auto optima = Optima("optima-large.csv");

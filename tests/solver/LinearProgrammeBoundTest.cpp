@@ -190,7 +190,7 @@ TEST(LinearProgrammeBoundTest, TrialsBoundTheirChildAndLeaveTheProgrammeAsItWas)
         }
         bound.EndTrials();
         bound.Undo(mark);
-        static_cast<void>(bound.Process(detail::kInf, 0, false));
+        static_cast<void>(bound.Process(detail::kInf, 0, detail::RoundsAt::kNode));
         EXPECT_EQ(bound.BoundAtHand(), before) << "table " << t;
     }
     EXPECT_GT(trials, 500);
