@@ -83,14 +83,15 @@ struct SearchPolicy {
     // of cuts the root gets (the exact blossoms, the combs of whole paths and of tight groups,
     // the combs grown around handles), on symmetric tables of kEveryFamilyTowns towns or more, in
     // the searches that prove the least total. Their trees then branch far less: processor s,
-    // depth 6 against the root alone, pa561 over 250 to 155 (the proof 47 s, the walk in order
-    // the rest), d657 over 250 to 73, u724 over 250 to 209, pr439 54 to 21, att532 36 to 20,
-    // ali535 9.9 to 6.2, gr431 6.9 to 5.3, pr152 0.74 to 0.52; but si175 2.3 to 2.9, rat783 9.6
-    // to 13.2 (the walk's solves slower with the rows added), gr229 1.17 to 1.29. Depth 3 left
-    // more of those losses (gr666 11 to 17, d493 23 to 26) and depth 1 more still (d493 43). Up
-    // to 150 towns and on the twin towns of one-way tables no gain (ftv170 2.5 to 2.8 at depth
-    // 3), and in the walk's searches, which mostly end at their first node, a loss (pa561's walk
-    // over 178 s against 150 at depth 3) (speed choice).
+    // depth 6 against the root alone, pa561 over 250 to 155 (its least total proven at 169 s
+    // before, at 47 s now; the walk in order the rest), d657 over 250 to 73, u724 over 250 to
+    // 209, dsj1000ceil over 300 to 287, pr439 54 to 21, att532 36 to 20, ali535 9.9 to 6.2,
+    // gr431 6.9 to 5.3, pr152 0.74 to 0.52; but si175 2.3 to 2.9, rat783 9.6 to 13.2 (the
+    // walk's solves slower with the rows added), gr229 1.17 to 1.29. Depth 3 left more of those
+    // losses (gr666 11 to 17, d493 23 to 26) and depth 1 more still (d493 43). Up to 150 towns
+    // and on the twin towns of one-way tables no gain (ftv170 2.5 to 2.8 at depth 3), and in
+    // the walk's searches a loss (pa561's walk over 178 s against 150 at depth 3) (speed
+    // choice).
     static constexpr int kEveryFamilyDepth = 6;
     static constexpr int kEveryFamilyTowns = 151;
     [[nodiscard]] static bool EveryFamilyAt(int towns, bool twins, int depth, bool firstOnly) {
