@@ -250,12 +250,20 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
                                    SearchContext& context, TourResult best, std::int64_t offset) {
     context.Bound(search.Bound());
     if (context.Stopped() && !context.TimeSpent()) return Interrupted(context);
-    if (std::vector<int> start = search.StartTour(); !start.empty()) {
-        const TourResult patched = ImproveTour(
-            costs, context, SearchPolicy::Kicks(costs.n, costs.symmetric), std::move(start));
-        if (patched.found && (!best.found || patched.total < best.total)) {
-            best = patched;
+    auto take = [&](const TourResult& tour) {
+        if (tour.found && (!best.found || tour.total < best.total)) {
+            best = tour;
             context.Improved(best.total, best.tour);
+        }
+    };
+    // The round trip the root's solution suggests, through the local search; then, where the
+    // bound stays far below the best, the far chains from the best.
+    if (std::vector<int> start = search.StartTour(); !start.empty()) {
+        take(ImproveTour(costs, context, SearchPolicy::Kicks(costs.n, costs.symmetric),
+                         std::move(start)));
+        if (best.found &&
+            SearchPolicy::FarChainsPay(costs.n, costs.symmetric, search.Bound(), best.total)) {
+            take(ImproveTour(costs, context, SearchPolicy::FarChainsEffort(costs.n), best.tour));
         }
     }
     auto interrupted = [&]() -> std::optional<RoundTrip> {

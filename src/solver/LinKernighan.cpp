@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -10,10 +11,8 @@ namespace {
 
 // Candidate towns looked at from the loose end of a chain.
 constexpr int kNeighbours = 8;
-// Longest chain of 2-opt moves.
-constexpr int kDepth = 10;
-// Choices tried at the first levels of a chain before it gives up; deeper, only the best.
-constexpr int kBreadth[] = {5, 3};
+// Most choices a level of a chain tries.
+constexpr int kMostBreadth = 5;
 // Longest stretch a kick moves: kicks stay local, so that the moves after them stay cheap.
 constexpr int kKickStretch = 100;
 
@@ -31,8 +30,8 @@ int RandomBelow(std::uint64_t& state, int bound) {
 
 }  // namespace
 
-LinKernighan::LinKernighan(const Costs& costs, SearchContext& context)
-    : costs_(costs), n_(costs.n) {
+LinKernighan::LinKernighan(const Costs& costs, SearchContext& context, ChainReach chains)
+    : costs_(costs), reach_(chains), n_(costs.n) {
     k_ = std::min(kNeighbours, n_ - 1);
     neighbours_.resize(Idx(n_) * Idx(k_));
     neighbourCosts_.resize(Idx(n_) * Idx(k_));
@@ -139,7 +138,7 @@ void LinKernighan::Improve(std::vector<int>& tour, SearchContext& context) {
     tour = tour_;
 }
 
-void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kicks) {
+void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kicks, int patience) {
     ties_.clear();
     if (!ready_) return;
     Improve(tour, context);
@@ -148,7 +147,9 @@ void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kick
     std::int64_t bestCost = TourCost(costs_, tour);
     CountTie();
     std::uint64_t random = 12345;
+    int fruitless = 0;  // kicks in a row that found nothing shorter
     for (int kick = 0; kick < kicks && !context.Stopped(); ++kick) {
+        if (patience > 0 && fruitless == patience) break;
         const std::int64_t kicked = DoubleBridge(random);
         Drain(context);
         // A chain never lengthens the tour, so the kick's change less the chains' gains is
@@ -157,7 +158,9 @@ void LinKernighan::Kick(std::vector<int>& tour, SearchContext& context, int kick
         gained_ = 0;
         if (cost < bestCost) ties_.clear();
         if (cost <= bestCost) CountTie();
+        ++fruitless;
         if (cost < bestCost) {
+            fruitless = 0;
             bestCost = cost;
             tour = tour_;
         } else {
@@ -232,8 +235,9 @@ bool LinKernighan::ImproveFrom(int t1) {
 // the roads put in, the road t1-t2 counted as out.
 void LinKernighan::Chain(int t1, int t2, std::int64_t gain, int depth) {
     const bool forward = Next(t1) == t2;
-    const int breadth = depth < 2 ? kBreadth[depth] : 1;
-    Candidate best[5];
+    constexpr int kLevels = static_cast<int>(std::size(ChainReach{}.breadth));
+    const int breadth = std::min(depth < kLevels ? reach_.breadth[depth] : 1, kMostBreadth);
+    Candidate best[kMostBreadth];
     int count = 0;
     const int* nearest = &neighbours_[Idx(t2) * Idx(k_)];
     const std::int64_t* nearestCost = &neighbourCosts_[Idx(t2) * Idx(k_)];
@@ -257,7 +261,7 @@ void LinKernighan::Chain(int t1, int t2, std::int64_t gain, int depth) {
         }
         best[at] = Candidate{g2, t3, t4};
     }
-    const bool last = depth + 1 >= kDepth;
+    const bool last = depth + 1 >= reach_.depth;
     for (int i = 0; i < count; ++i) {
         const Candidate c = best[i];
         const std::int64_t closed = c.gain - C(c.t4, t1);

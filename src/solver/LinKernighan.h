@@ -20,19 +20,32 @@ namespace salesman::detail {
 // from the towns at its ends, the result kept when it is shorter. Deterministic: the same table and
 // start give the same round trip. Lengths of any sign and missing roads (kInf) are allowed; the
 // tour may use missing roads when the table is sparse.
+//
+// How far the chains reach is a choice: the quick chains serve the local search everywhere but
+// after the root of the exact search (SearchPolicy::FarChainsPay), where the far chains, longer
+// and with more choices at their third level, cost about three times as much a kick and come
+// out of places where the quick ones stay.
+struct ChainReach {
+    int depth;       // longest chain of 2-opt moves
+    int breadth[3];  // choices tried at the first three levels before a chain gives up (at most 5)
+};
+inline constexpr ChainReach kQuickChains{10, {5, 3, 1}};
+inline constexpr ChainReach kFarChains{30, {5, 3, 3}};
+
 class LinKernighan {
 public:
     // The candidate towns of every town; a stop on the way leaves the search unready (Improve
     // then leaves the tour as it is).
-    LinKernighan(const Costs& costs, SearchContext& context);
+    LinKernighan(const Costs& costs, SearchContext& context, ChainReach reach = kQuickChains);
 
     // Improves the round trip (every town once) until no move helps, or the search must end,
     // which leaves it as the last whole move made it.
     void Improve(std::vector<int>& tour, SearchContext& context);
 
     // Improves the round trip, then that many kicks, each followed by the moves near it; the
-    // best round trip seen. A stop leaves the best so far.
-    void Kick(std::vector<int>& tour, SearchContext& context, int kicks);
+    // best round trip seen. Patience kicks in a row that find nothing shorter end it early
+    // (none: every kick runs). A stop leaves the best so far.
+    void Kick(std::vector<int>& tour, SearchContext& context, int kicks, int patience = 0);
     // The different round trips of the best total the last Kick came upon (the best one among
     // them), counted up to kTiesCounted: a table where the kicks keep landing on others of the
     // same total has many of them.
@@ -76,6 +89,7 @@ private:
     void CountTie();
 
     const Costs& costs_;
+    ChainReach reach_;
     int n_;
     int k_ = 0;
     std::vector<int> neighbours_;               // k_ candidates of every town, shortest road first

@@ -18,6 +18,14 @@ int SearchPolicy::Kicks(int n, bool symmetric) {
     return symmetric ? kSymmetricKicksPerTownOfManyTowns * n : kKicksOfManyTowns;
 }
 
+bool SearchPolicy::FarChainsPay(int n, bool symmetric, std::int64_t bound, std::int64_t best) {
+    if (!symmetric || n <= kManyTowns) return false;
+    // In the search's totals, each road less the shortest: a gap a little wider than in the
+    // table's own.
+    return static_cast<double>(best) - static_cast<double>(bound) >
+           kFarChainsGap * static_cast<double>(best);
+}
+
 Bounding SearchPolicy::FirstBounding(int n, bool symmetric, SearchMethod method) {
     if (method == SearchMethod::kTwinTowns) return Bounding::kTwinTowns;
     if (method == SearchMethod::kBranchAndCut) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "FastSearch.h"
+#include "TourHeuristic.h"
 
 namespace salesman::detail {
 
@@ -163,6 +164,25 @@ struct SearchPolicy {
     [[nodiscard]] static bool UsesSubsets(int n, bool symmetric, SearchMethod method);
     // The kicks of the local search for a table of n towns.
     [[nodiscard]] static int Kicks(int n, bool symmetric);
+    // After the root of a symmetric table above kManyTowns, while its bound lies more than
+    // kFarChainsGap of the best total below it, the far chains (kFarChains, with kicks) look
+    // on from the best round trip for a shorter one: up to kFarKicksPerTown kicks a town, and
+    // kFarPatiencePerTown a town in a row that find nothing shorter end them. The quick chains
+    // stay in places the far ones leave, and the proof is only as fast as the best round trip
+    // known: on a random 1000-town table in the plane they take the best from 0.22 % above the
+    // least total to 0.06 % (the search then finds the least), and the table, unproven after
+    // 600 s, is proven in 235; dsj1000ceil 287 to 231 processor s (480 nodes to 348). Only a
+    // shorter round trip takes the best one's place, so where the best is already the least
+    // nothing else changes, at the price of the kicks (root processor s: rd400 0.75 to 1.17,
+    // d493 2.1 to 2.8) (speed choice).
+    static constexpr double kFarChainsGap = 0.0005;
+    static constexpr int kFarKicksPerTown = 30;
+    static constexpr int kFarPatiencePerTown = 3;
+    [[nodiscard]] static bool FarChainsPay(int n, bool symmetric, std::int64_t bound,
+                                           std::int64_t best);
+    [[nodiscard]] static TourEffort FarChainsEffort(int n) {
+        return TourEffort{kFarKicksPerTown * n, kFarPatiencePerTown * n, kFarChains};
+    }
     // The first bound: the 1-tree and the linear programme bound symmetric tables only, so
     // asymmetric tables start with the assignment, unless the twin towns were asked for;
     // symmetric ones of n towns get the linear programme from kLinearProgrammeTowns on.

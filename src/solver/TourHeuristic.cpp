@@ -237,11 +237,17 @@ TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) 
 
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
                        std::vector<int> start) {
+    return ImproveTour(costs, context, TourEffort{kicks}, std::move(start));
+}
+
+TourResult ImproveTour(const Costs& costs, SearchContext& context, const TourEffort& effort,
+                       std::vector<int> start) {
     const int n = costs.n;
+    const int kicks = effort.kicks;
     std::vector<int> best = std::move(start);
     if (costs.symmetric) {
-        LinKernighan search(costs, context);
-        search.Kick(best, context, kicks);
+        LinKernighan search(costs, context, effort.reach);
+        search.Kick(best, context, kicks, effort.patience);
         TourResult result = Closed(costs, std::move(best));
         result.ties = std::max(1, search.Ties());
         return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HeldKarp.h"
+#include "LinKernighan.h"
 #include "SearchCore.h"
 
 namespace salesman::detail {
@@ -13,8 +14,18 @@ namespace salesman::detail {
 // missing roads (total kInf or more) when the table is sparse; the caller checks. n >= 3.
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks);
 
+// How hard a local search tries: its kicks and, on symmetric tables, how many kicks in a row
+// that find nothing shorter end it early (0: none do) and how far its chains reach.
+struct TourEffort {
+    int kicks = 0;
+    int patience = 0;
+    ChainReach reach = kQuickChains;
+};
+
 // The same local search and kicks, starting from the given round trip (every town once).
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
+                       std::vector<int> start);
+TourResult ImproveTour(const Costs& costs, SearchContext& context, const TourEffort& effort,
                        std::vector<int> start);
 
 }  // namespace salesman::detail

@@ -152,6 +152,39 @@ TEST(TourHeuristicTest, TheKicksComeCloseToTheOptimumInThePlane) {
     }
 }
 
+// Where the quick chains find no move left, the far ones, longer and with more choices, still
+// shorten a round trip of many towns; and on a grid, which the kicks solve soon, the kicks that
+// find nothing shorter for a while end the search long before the billion asked for.
+TEST(TourHeuristicTest, TheFarChainsGoOnWhereTheQuickOnesStopAndPatienceEndsTheKicks) {
+    for (const std::uint64_t seed : {4ULL, 5ULL}) {
+        const Costs costs = Plane(1000, seed);
+        SearchControl control;
+        SearchContext context(control);
+        // The quick chains again and again, until a whole pass over the towns finds nothing.
+        TourResult quick = Heuristic(costs, 0);
+        for (TourResult again = quick;; quick = again) {
+            again = ImproveTour(costs, context, TourEffort{0, 0, kQuickChains}, quick.tour);
+            if (again.total == quick.total) break;
+        }
+        ASSERT_EQ(Invalid(costs, quick), "");
+        const TourResult far =
+            ImproveTour(costs, context, TourEffort{0, 0, kFarChains}, quick.tour);
+        ASSERT_EQ(Invalid(costs, far), "") << "seed " << seed;
+        EXPECT_LT(far.total, quick.total) << "seed " << seed;
+    }
+    const Costs grid = Grid(10);
+    std::vector<int> start(100);
+    std::iota(start.begin(), start.end(), 0);
+    for (const ChainReach reach : {kQuickChains, kFarChains}) {
+        SearchControl control;
+        SearchContext context(control);
+        const TourResult tour =
+            ImproveTour(grid, context, TourEffort{1000000000, 200, reach}, start);  // hangs if not
+        ASSERT_EQ(Invalid(grid, tour), "") << "depth " << reach.depth;
+        EXPECT_EQ(tour.total, 10000) << "depth " << reach.depth;
+    }
+}
+
 // The round trips of that total (each once, whatever its direction), by enumeration from town 0.
 std::size_t RoundTripsOfTotal(const Costs& costs, std::int64_t total) {
     std::vector<int> order(Idx(costs.n));
@@ -238,10 +271,14 @@ TEST(TourHeuristicTest, RandomTablesGiveValidRoundTripsNoLongerThanTheStart) {
                 SearchControl control;
                 SearchContext context(control);
                 const TourResult improved = ImproveTour(costs, context, 50, start);
+                const TourResult far =
+                    ImproveTour(costs, context, TourEffort{50, 10, kFarChains}, start);
                 const std::string what = std::string(kind.what) + " n=" + std::to_string(n) +
                                          (symmetric ? "" : " one-way");
                 ASSERT_EQ(Invalid(costs, improved), "") << what;
                 EXPECT_LE(improved.total, startTotal) << what;
+                ASSERT_EQ(Invalid(costs, far), "") << what << " far chains";
+                EXPECT_LE(far.total, startTotal) << what << " far chains";
                 const TourResult first = Heuristic(costs, 50);
                 const TourResult again = Heuristic(costs, 50);
                 ASSERT_EQ(Invalid(costs, first), "") << what;
