@@ -36,7 +36,7 @@ class LinKernighan {
 public:
     // The candidate towns of every town; a stop on the way leaves the search unready (Improve
     // then leaves the tour as it is).
-    LinKernighan(const Costs& costs, SearchContext& context, ChainReach reach = kQuickChains);
+    LinKernighan(const Costs& costs, SearchContext& context, ChainReach chains = kQuickChains);
 
     // Improves the round trip (every town once) until no move helps, or the search must end,
     // which leaves it as the last whole move made it.

@@ -165,7 +165,7 @@ struct SearchPolicy {
     // The kicks of the local search for a table of n towns.
     [[nodiscard]] static int Kicks(int n, bool symmetric);
     // After the root of a symmetric table above kManyTowns, while its bound lies more than
-    // kFarChainsGap of the best total below it, the far chains (kFarChains, with kicks) look
+    // kFarChainsGap (0.1 %) of the best total below it, the far chains (kFarChains) with kicks look
     // on from the best round trip for a shorter one: up to kFarKicksPerTown kicks a town, and
     // kFarPatiencePerTown a town in a row that find nothing shorter end them. The quick chains
     // stay in places the far ones leave, and the proof is only as fast as the best round trip
@@ -173,9 +173,10 @@ struct SearchPolicy {
     // least total to 0.06 % (the search then finds the least), and the table, unproven after
     // 600 s, is proven in 235; dsj1000ceil 287 to 231 processor s (480 nodes to 348). Only a
     // shorter round trip takes the best one's place, so where the best is already the least
-    // nothing else changes, at the price of the kicks (root processor s: rd400 0.75 to 1.17,
-    // d493 2.1 to 2.8) (speed choice).
-    static constexpr double kFarChainsGap = 0.0005;
+    // nothing else changes, at the price of the kicks (processor s: rd400 7.9 to 8.3, tsp225 1.4
+    // to 1.6). Below that gap the proofs are short and the kicks cost more than they spare; at
+    // 0.05 %: gr431 5.3 to 6.0, gr666 12.5 to 13.6, ali535 6.5 to 6.9 (speed choice).
+    static constexpr double kFarChainsGap = 0.001;
     static constexpr int kFarKicksPerTown = 30;
     static constexpr int kFarPatiencePerTown = 3;
     [[nodiscard]] static bool FarChainsPay(int n, bool symmetric, std::int64_t bound,
