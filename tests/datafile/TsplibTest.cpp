@@ -224,10 +224,12 @@ TEST(TsplibTest, SmallInstancesSolveToThePublishedOptimum) {
 
 // Above 150 towns the linear programme's simplex prices its rows another way, and the nodes near
 // the root of the proof get every family of cuts: two instances of that size (pr152 branches).
+// Above 200 towns a round trip from the root's solution joins, and where the bound stays more
+// than 0.1 % below the best the far chains go on from it (tsp225: 0.23 %).
 TEST(TsplibTest, InstancesAbove150TownsSolveToThePublishedOptimum) {
     REQUIRE_TSPLIB();
     const auto optima = Optima("optima-large.csv");
-    for (const char* name : {"pr152", "u159"}) {
+    for (const char* name : {"pr152", "u159", "tsp225"}) {
         ExpectPublishedOptimum(TsplibDir() + "/tsp-large/" + name + ".tsp", name, optima.at(name));
     }
 }
