@@ -31,7 +31,7 @@ int RandomBelow(std::uint64_t& state, int bound) {
 }  // namespace
 
 LinKernighan::LinKernighan(const Costs& costs, SearchContext& context, ChainReach chains)
-    : costs_(costs), reach_(chains), n_(costs.n) {
+    : costs_(costs), chains_(chains), n_(costs.n) {
     k_ = std::min(kNeighbours, n_ - 1);
     neighbours_.resize(Idx(n_) * Idx(k_));
     neighbourCosts_.resize(Idx(n_) * Idx(k_));
@@ -236,7 +236,7 @@ bool LinKernighan::ImproveFrom(int t1) {
 void LinKernighan::Chain(int t1, int t2, std::int64_t gain, int depth) {
     const bool forward = Next(t1) == t2;
     constexpr int kLevels = static_cast<int>(std::size(ChainReach{}.breadth));
-    const int breadth = std::min(depth < kLevels ? reach_.breadth[depth] : 1, kMostBreadth);
+    const int breadth = std::min(depth < kLevels ? chains_.breadth[depth] : 1, kMostBreadth);
     Candidate best[kMostBreadth];
     int count = 0;
     const int* nearest = &neighbours_[Idx(t2) * Idx(k_)];
@@ -261,7 +261,7 @@ void LinKernighan::Chain(int t1, int t2, std::int64_t gain, int depth) {
         }
         best[at] = Candidate{g2, t3, t4};
     }
-    const bool last = depth + 1 >= reach_.depth;
+    const bool last = depth + 1 >= chains_.depth;
     for (int i = 0; i < count; ++i) {
         const Candidate c = best[i];
         const std::int64_t closed = c.gain - C(c.t4, t1);

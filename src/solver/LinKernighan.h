@@ -89,7 +89,7 @@ private:
     void CountTie();
 
     const Costs& costs_;
-    ChainReach reach_;
+    ChainReach chains_;
     int n_;
     int k_ = 0;
     std::vector<int> neighbours_;               // k_ candidates of every town, shortest road first
