@@ -340,7 +340,7 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
     context.Bound(best.total);
     context.Stage(SearchStage::kFirstInOrder);
     if (only) return Answer(true, best.total + offset, InOrder(costs, best.tour), false);
-    if (!walkDecides) {
+    if (!walkDecides && SearchPolicy::SeeksOthersOneByOne(context.FirstTies())) {
         const std::optional<TourResult> every =
             EveryOptimumInOrder(costs, search, best.total, best.tour);
         if (every && every->stopped) return interrupted();

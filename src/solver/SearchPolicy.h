@@ -158,6 +158,15 @@ struct SearchPolicy {
     [[nodiscard]] static bool LeavesOutOthers(int firstTies) {
         return static_cast<std::size_t>(firstTies) <= kMostOptimaSought / 2;
     }
+    // Whether, once the least total is proven, the searches for the others of that total one by
+    // one, each with those known left out (EveryOptimumInOrder), may answer before the walk down
+    // in order: not on those same tables rich in ties, where they mostly found more than may be
+    // known, and the walk decided all the same: processor s, pa561 149 to 113 (its walk, those
+    // searches included, 102 to 65), ali535 6.4 to 5.0 (4.1 to 2.7); every other TSPLIB table
+    // measured the same, with the same trees (speed choice).
+    [[nodiscard]] static bool SeeksOthersOneByOne(int firstTies) {
+        return LeavesOutOthers(firstTies);
+    }
 
     // Whether the subsets method answers: never above kHeldKarpMaxTowns, where its table would
     // not fit in memory, whatever was asked for; kAuto below the speed thresholds.
