@@ -323,8 +323,12 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         // in turn; then the others listed and OthersSought speak of the total found.
         const bool inTurn = !better.found || search.FoundLeftOut();
         only = leftOut && inTurn && search.OthersSought();
-        walkDecides = leftOut && ((better.found && better.total == first.total) ||
-                                  (inTurn && !search.OthersSought()));
+        // Where it gave up looking for others (it spent its nodes for them, or found more than
+        // may be known), searches for others one by one would cost as much, and the walk
+        // decides: u724 had ten such searches of about 10 processor s each, each finding
+        // another, before the walk decided all the same (205 to 101 processor s in all).
+        walkDecides =
+            leftOut && ((better.found && better.total == first.total) || !search.OthersSought());
         wentOn = !others.empty();
         if (walkDecides || only) {
             best.tour = InOrder(costs, best.tour);
