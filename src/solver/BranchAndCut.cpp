@@ -272,12 +272,14 @@ private:
     // the order BranchRoad would take them.
     [[nodiscard]] std::vector<int> Candidates() const {
         // A search for any round trip within the limit (the walk down in order's, which mostly
-        // proves that none is left at the least total with a prefix fixed) branches without
-        // trials: more nodes, but far cheaper ones. Walk processor s: rd400 22.6 to 17.4 (620
-        // nodes in all against 208), rat195 2.21 to 1.53, brg180 1.64 to 1.21, pr152 1.67 to
-        // 1.57, ftv170 1.92 to 1.72; u574, ali535, rat783, kroB150 and pr76 about as before
-        // (speed choice).
-        if (firstOnly_) return {};
+        // proves that none is left at the least total with a prefix fixed) on the twin towns of
+        // a one-way table branches without trials: more nodes, but cheaper ones (processor s,
+        // ftv170 2.67 to 2.51, ftv64 0.20 to 0.19, p43 0.28 to 0.26). On symmetric tables the
+        // trials pay there as well, now that the proof leaves out what it finds in turn and the
+        // walk's searches are those that prove: d493 13.1 against 22.1 (walk 5.1 against 14.2),
+        // si175 2.60 against 2.88, pr136 0.63 against 0.67; rat783, pcb442, ali535, brg180 and
+        // the others about the same (speed choice).
+        if (firstOnly_ && context_.TwinTowns() > 0) return {};
         const std::vector<double>& x = programme_->X();
         std::vector<int> roads;
         for (std::size_t j = 0; j < programme_->Columns(); ++j) {

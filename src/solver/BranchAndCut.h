@@ -17,8 +17,9 @@ namespace salesman::detail {
 // fractional road in or out, depth first, on the road whose two children raise the bound most when
 // a few candidates are tried with a few simplex iterations each (strong branching); a child whose
 // trial bound already passes the limit is not searched; a search for any round trip within the
-// limit (the walk down in order's) branches on the fractional road nearest to a half without
-// trials. Roads whose reduced cost exceeds the gap to the limit are fixed out at every node.
+// limit (the walk down in order's) on the twin towns of a one-way table branches on the
+// fractional road nearest to a half without trials. Roads whose reduced cost exceeds the gap to the
+// limit are fixed out at every node.
 std::unique_ptr<BranchAndBound> MakeBranchAndCutSearch(const Costs& costs, SearchContext& context);
 
 }  // namespace salesman::detail
