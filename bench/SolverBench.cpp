@@ -1,13 +1,15 @@
 // The reference enumeration and the fast search side by side on full random tables of 9 to 12
 // towns (asymmetric, lengths 1..1000, fixed seeds), with the ratio of their times; both answers
 // must agree. With --large N [COUNT], the fast search alone on COUNT full random asymmetric
-// tables of N towns with lengths 0..1,000,000. With --plane N [COUNT [SECONDS]], the fast search
-// alone on COUNT symmetric tables of N random points in a square of side 1,000,000, each road the
-// rounded straight distance, stopped after SECONDS (600 unless given).
+// tables of N towns with lengths 0..1,000,000. With --plane N [COUNT [SECONDS [SEED]]], the fast
+// search alone on COUNT symmetric tables of N random points in a square of side 1,000,000, each
+// road the rounded straight distance, stopped after SECONDS (600 unless given). The tables' seeds
+// run from SEED (77 unless given).
 //
-//   SolverBench                 reference vs fast, 9..12 towns
-//   SolverBench --large 1000 3  three 1000-town tables
-//   SolverBench --plane 1000 1  one 1000-town table of points in the plane
+//   SolverBench                         reference vs fast, 9..12 towns
+//   SolverBench --large 1000 3          three 1000-town tables
+//   SolverBench --plane 1000 1          one 1000-town table of points in the plane
+//   SolverBench --plane 1000 1 600 78   the next one
 
 #include <chrono>
 #include <cstdio>
@@ -74,11 +76,11 @@ int SideBySide() {
 
 // The fast search alone on count tables made by table(n, seed), each stopped after seconds.
 template <typename MakeTable>
-int Alone(int n, int count, double seconds, MakeTable table) {
+int Alone(int n, int count, double seconds, MakeTable table, std::uint64_t firstSeed = 77) {
     std::printf("%5s %6s %12s %12s %10s %12s\n", "towns", "table", "total", "bound", "seconds",
                 "nodes");
     for (int t = 0; t < count; ++t) {
-        const salesman::LegMatrix legs = table(n, static_cast<std::uint64_t>(77 + t));
+        const salesman::LegMatrix legs = table(n, firstSeed + static_cast<std::uint64_t>(t));
         salesman::SearchControl control;
         control.timeLimitSeconds = seconds;
         salesman::RoundTrip trip;
@@ -103,7 +105,9 @@ int main(int argc, char** argv) {
                      [](int n, std::uint64_t seed) { return RandomTable(n, 1000000, seed); });
     }
     if (argc >= 3 && std::strcmp(argv[1], "--plane") == 0) {
-        return Alone(std::atoi(argv[2]), count, argc >= 5 ? std::atof(argv[4]) : 600.0, PlaneTable);
+        const double seconds = argc >= 5 ? std::atof(argv[4]) : 600.0;
+        const auto seed = argc >= 6 ? std::strtoull(argv[5], nullptr, 10) : 77ULL;
+        return Alone(std::atoi(argv[2]), count, seconds, PlaneTable, seed);
     }
     return SideBySide();
 }
