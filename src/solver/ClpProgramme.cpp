@@ -57,6 +57,12 @@ public:
     explicit ClpProgramme(bool fullSteepestEdge) {
         model_.setLogLevel(0);
         model_.messageHandler()->setLogLevel(0);
+        // The rows are degree equations and cuts of small whole coefficients, and the costs come
+        // divided down to at most 2^20: CLP's scaling finds nothing to even out there, and it
+        // is done again at every solve after rows or columns changed (with it and without:
+        // rat783 13.6 and 12.6 processor s, pcb442 4.7 and 4.6, ftv170 2.54 and 2.42, the
+        // same nodes on every table measured; speed choice).
+        model_.scaling(0);
         if (fullSteepestEdge) {
             ClpDualRowSteepest steepest(1);
             model_.setDualRowPivotAlgorithm(steepest);
