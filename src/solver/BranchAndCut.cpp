@@ -269,18 +269,9 @@ private:
     }
 
     // The free fractional roads nearest to a half, as many as a node of that depth tries, in
-    // the order BranchRoad would take them.
+    // the order BranchRoad would take them; none where the search branches without trials.
     [[nodiscard]] std::vector<int> Candidates() const {
-        // A search for any round trip within the limit (the walk down in order's, which mostly
-        // proves that none is left at the least total with a prefix fixed) on the twin towns of
-        // a one-way table branches without trials: more nodes, but cheaper ones (processor s
-        // without and with: ftv170 2.51 and 2.67, ftv64 0.19 and 0.20, p43 0.26 and 0.28). On
-        // symmetric tables the trials pay there as well, now that the proof leaves out what it
-        // finds in turn and the walk's searches are mostly those that prove no round trip is
-        // left: with and without, d493 13.1 and 22.1 (its walk 5.1 and 14.2), si175 2.60 and
-        // 2.88, pr136 0.63 and 0.67; rat783, pcb442, ali535, brg180 and the others about the
-        // same (speed choice).
-        if (firstOnly_ && context_.TwinTowns() > 0) return {};
+        if (!SearchPolicy::BranchesByTrials(context_.TwinTowns() > 0, firstOnly_)) return {};
         const std::vector<double>& x = programme_->X();
         std::vector<int> roads;
         for (std::size_t j = 0; j < programme_->Columns(); ++j) {

@@ -99,6 +99,19 @@ struct SearchPolicy {
         return !twins && towns >= kEveryFamilyTowns && depth <= kEveryFamilyDepth && !firstOnly;
     }
 
+    // Whether a search chooses its roads by strong branching. A search for any round trip within
+    // the limit (the walk down in order's, which mostly proves that none is left at the least
+    // total with a prefix fixed) on the twin towns of a one-way table branches without trials:
+    // more nodes, but cheaper ones (processor s without and with: ftv170 2.51 and 2.67, ftv64
+    // 0.19 and 0.20, p43 0.26 and 0.28). On symmetric tables the trials pay there as well, now
+    // that the proof leaves out what it finds in turn and the walk's searches are mostly those
+    // that prove no round trip is left: with and without, d493 13.1 and 22.1 (its walk 5.1 and
+    // 14.2), si175 2.60 and 2.88, pr136 0.63 and 0.67; rat783, pcb442, ali535, brg180 and the
+    // others about the same (speed choice).
+    [[nodiscard]] static bool BranchesByTrials(bool twins, bool firstOnly) {
+        return !(twins && firstOnly);
+    }
+
     // The twin towns may pay only on asymmetric tables whose assignment bound is more than
     // this many percent of the best total below it; random tables, where it is close, never
     // try them (speed choice).
