@@ -74,9 +74,12 @@ int SideBySide() {
     return allSame ? 0 : 1;
 }
 
+// The seed of the first table of --large and --plane.
+constexpr std::uint64_t kFirstSeed = 77;
+
 // The fast search alone on count tables made by table(n, seed), each stopped after seconds.
 template <typename MakeTable>
-int Alone(int n, int count, double seconds, MakeTable table, std::uint64_t firstSeed = 77) {
+int Alone(int n, int count, double seconds, MakeTable table, std::uint64_t firstSeed = kFirstSeed) {
     std::printf("%5s %6s %12s %12s %10s %12s\n", "towns", "table", "total", "bound", "seconds",
                 "nodes");
     for (int t = 0; t < count; ++t) {
@@ -106,7 +109,7 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::strcmp(argv[1], "--plane") == 0) {
         const double seconds = argc >= 5 ? std::atof(argv[4]) : 600.0;
-        const auto seed = argc >= 6 ? std::strtoull(argv[5], nullptr, 10) : 77ULL;
+        const std::uint64_t seed = argc >= 6 ? std::strtoull(argv[5], nullptr, 10) : kFirstSeed;
         return Alone(std::atoi(argv[2]), count, seconds, PlaneTable, seed);
     }
     return SideBySide();
