@@ -5,11 +5,12 @@
 //
 //   HeuristicBench [--kicks N | --kicks-per-town N] [--min-towns N] [--random COUNT] [NAME ...]
 //
-// The kicks are those the exact search gives the table (SearchPolicy::Kicks) unless --kicks
-// sets them, or --kicks-per-town as a multiple of the towns. Random tables have 1000 towns at
-// points of a square, lengths the rounded distances; their optimum is not known, so the percent
-// is that above a 1-tree bound, which lies below it. The data folder is TSPLIB_DIR or the one given
-// at build time; instances without a file are passed over.
+// The kicks are those the exact search gives the table (SearchPolicy::FirstTourEffort) unless
+// --kicks sets them, or --kicks-per-town as a multiple of the towns, each then run to the last.
+// Random tables have 1000 towns at points of a square, lengths the rounded distances; their
+// optimum is not known, so the percent is that above a 1-tree bound, which lies below it. The
+// data folder is TSPLIB_DIR or the one given at build time; instances without a file are passed
+// over.
 
 #include <algorithm>
 #include <chrono>
@@ -71,11 +72,9 @@ Outcome Run(const LegMatrix& legs, int kicks, int kicksPerTown) {
     salesman::SearchControl control;
     detail::SearchContext context(control);
     const auto start = std::chrono::steady_clock::now();
-    if (kicks < 0) {
-        kicks = kicksPerTown > 0 ? kicksPerTown * costs.n
-                                 : detail::SearchPolicy::Kicks(costs.n, costs.symmetric);
-    }
-    const detail::TourResult tour = detail::HeuristicTour(costs, context, kicks);
+    detail::TourEffort effort = detail::SearchPolicy::FirstTourEffort(costs.n, costs.symmetric);
+    if (kicks >= 0 || kicksPerTown > 0) effort = {kicks >= 0 ? kicks : kicksPerTown * costs.n};
+    const detail::TourResult tour = detail::HeuristicTour(costs, context, effort);
     Outcome outcome;
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -422,7 +422,7 @@ RoundTrip BranchAndBoundSearch(Costs costs, SearchContext& context, SearchMethod
     context.SetOffset(offset);
     // A stop during the local search leaves its round trip as it stands: the best so far.
     const TourResult heuristic =
-        HeuristicTour(costs, context, SearchPolicy::Kicks(n, costs.symmetric));
+        HeuristicTour(costs, context, SearchPolicy::FirstTourEffort(n, costs.symmetric));
     if (heuristic.found) context.Improved(heuristic.total, heuristic.tour);
     context.SetFirstTies(heuristic.ties);
     if (context.Stopped()) return Interrupted(context);

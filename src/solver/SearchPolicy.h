@@ -186,6 +186,19 @@ struct SearchPolicy {
     [[nodiscard]] static bool UsesSubsets(int n, bool symmetric, SearchMethod method);
     // The kicks of the local search for a table of n towns.
     [[nodiscard]] static int Kicks(int n, bool symmetric);
+    // The first local search: Kicks, and up to kManyTowns kPatiencePerTown kicks a town in a row
+    // that find nothing shorter end it. It mostly reaches its best within a few dozen kicks, and
+    // the rest of ten a town was much of the time of the smaller tables: processor s, pr76 0.77
+    // to 0.72 (34 nodes either way), kro124p 0.27 to 0.21, kroA100 0.11 to 0.07, bier127 0.15 to
+    // 0.10, pr144 0.29 to 0.22, d198 0.77 to 0.70; kroB150 0.42 to 0.49 (2 nodes to 4: another
+    // round trip of the least total came first); the geometric mean of the ratio to the
+    // reference over the 30 symmetric TSPLIB tables of 48 to 150 towns 1.12 to 0.83, over the 55
+    // of 48 to 200 towns 0.52 to 0.43. Two a town left one-way tables weaker starts (ftv64 65
+    // nodes to 2148, ft70 2 to 1154) (speed choice).
+    static constexpr int kPatiencePerTown = 3;
+    [[nodiscard]] static TourEffort FirstTourEffort(int n, bool symmetric) {
+        return TourEffort{Kicks(n, symmetric), n <= kManyTowns ? kPatiencePerTown * n : 0};
+    }
     // After the root of a symmetric table above kManyTowns, while its bound lies more than
     // kFarChainsGap (0.1 %) of the best total below it, the far chains (kFarChains) with kicks look
     // on from the best round trip for a shorter one: up to kFarKicksPerTown kicks a town, and

@@ -231,8 +231,12 @@ void FromBothWays(const Costs& costs, SearchContext& context, LocalSearch& searc
 
 }  // namespace
 
+TourResult HeuristicTour(const Costs& costs, SearchContext& context, const TourEffort& effort) {
+    return ImproveTour(costs, context, effort, NearestNeighbour(costs));
+}
+
 TourResult HeuristicTour(const Costs& costs, SearchContext& context, int kicks) {
-    return ImproveTour(costs, context, kicks, NearestNeighbour(costs));
+    return HeuristicTour(costs, context, TourEffort{kicks});
 }
 
 TourResult ImproveTour(const Costs& costs, SearchContext& context, int kicks,
@@ -259,7 +263,10 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, const TourEff
     std::int64_t bestCost = TourCost(costs, best);
     std::mt19937 random(12345);
     if (n >= 8) {
+        int fruitless = 0;  // kicks in a row that found nothing shorter
         for (int kick = 0; kick < kicks && !context.Stopped(); ++kick) {
+            if (effort.patience > 0 && fruitless == effort.patience) break;
+            ++fruitless;
             // Double bridge: cut into A B C D and join as A C B D.
             std::uniform_int_distribution<int> cut(1, n - 1);
             int cuts[3] = {cut(random), cut(random), cut(random)};
@@ -272,6 +279,7 @@ TourResult ImproveTour(const Costs& costs, SearchContext& context, const TourEff
             search.Improve(tour, context);
             const std::int64_t cost = TourCost(costs, tour);
             if (cost < bestCost) {
+                fruitless = 0;
                 bestCost = cost;
                 best.swap(tour);
             }

@@ -86,10 +86,13 @@ std::string Invalid(const Costs& costs, const TourResult& result) {
     return {};
 }
 
-TourResult Heuristic(const Costs& costs, int kicks) {
+TourResult Heuristic(const Costs& costs, const TourEffort& effort) {
     SearchControl control;
     SearchContext context(control);
-    return HeuristicTour(costs, context, kicks);
+    return HeuristicTour(costs, context, effort);
+}
+TourResult Heuristic(const Costs& costs, int kicks) {
+    return Heuristic(costs, TourEffort{kicks});
 }
 
 TourResult Optimum(const Costs& costs) {
@@ -104,7 +107,8 @@ TEST(TourHeuristicTest, SmallPlaneTablesReachTheirOptimum) {
     for (const int n : {5, 8, 12, 16}) {
         for (std::uint64_t seed = 1; seed <= 10; ++seed) {
             const Costs costs = Plane(n, seed * 100 + static_cast<std::uint64_t>(n));
-            const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, costs.symmetric));
+            const TourResult tour =
+                Heuristic(costs, SearchPolicy::FirstTourEffort(n, costs.symmetric));
             ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n << " seed " << seed;
             EXPECT_EQ(tour.total, Optimum(costs).total) << "n=" << n << " seed " << seed;
         }
@@ -143,7 +147,7 @@ TEST(TourHeuristicTest, TheChainsAloneComeCloseToTheBoundInThePlane) {
 TEST(TourHeuristicTest, TheKicksComeCloseToTheOptimumInThePlane) {
     for (const int n : {400, 700}) {
         const Costs costs = Plane(n, 90 + static_cast<std::uint64_t>(n));
-        const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, true));
+        const TourResult tour = Heuristic(costs, SearchPolicy::FirstTourEffort(n, true));
         ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n;
         const double total = static_cast<double>(tour.total);
         const double bound = test_support::PlainOneTreeBound(costs, total, 200);
@@ -153,8 +157,9 @@ TEST(TourHeuristicTest, TheKicksComeCloseToTheOptimumInThePlane) {
 }
 
 // Where the quick chains find no move left, the far ones, longer and with more choices, still
-// shorten a round trip of many towns; and on a grid, which the kicks solve soon, the kicks that
-// find nothing shorter for a while end the search long before the billion asked for.
+// shorten a round trip of many towns; and on a grid, which the kicks solve soon, and on a one-way
+// table, the kicks that find nothing shorter for a while end the search long before the billion
+// asked for.
 TEST(TourHeuristicTest, TheFarChainsGoOnWhereTheQuickOnesStopAndPatienceEndsTheKicks) {
     for (const std::uint64_t seed : {4ULL, 5ULL}) {
         const Costs costs = Plane(1000, seed);
@@ -183,6 +188,12 @@ TEST(TourHeuristicTest, TheFarChainsGoOnWhereTheQuickOnesStopAndPatienceEndsTheK
         ASSERT_EQ(Invalid(grid, tour), "") << "depth " << reach.depth;
         EXPECT_EQ(tour.total, 10000) << "depth " << reach.depth;
     }
+    Costs oneWay = Plane(150, 6);
+    oneWay.symmetric = false;
+    for (int a = 0; a < 150; ++a) oneWay.c[Idx(a) * 150 + Idx((a + 1) % 150)] += 7;
+    const TourResult patient = Heuristic(oneWay, TourEffort{1000000000, 300});  // hangs if not
+    ASSERT_EQ(Invalid(oneWay, patient), "");
+    EXPECT_LE(patient.total, Heuristic(oneWay, 0).total);
 }
 
 // The round trips of that total (each once, whatever its direction), by enumeration from town 0.
@@ -208,7 +219,8 @@ TEST(TourHeuristicTest, TheKicksCountTheRoundTripsOfTheBestTotalTheyLandOn) {
             // round trips of the least total, or one.
             const Costs costs = Points(n, seed * 31 + static_cast<std::uint64_t>(n),
                                        std::uniform_int_distribution<int>(0, 3), 10.0);
-            const TourResult tour = Heuristic(costs, SearchPolicy::Kicks(n, costs.symmetric));
+            const TourResult tour =
+                Heuristic(costs, SearchPolicy::FirstTourEffort(n, costs.symmetric));
             ASSERT_EQ(Invalid(costs, tour), "") << "n=" << n << " seed " << seed;
             EXPECT_GE(tour.ties, 1) << "n=" << n << " seed " << seed;
             EXPECT_LE(Idx(tour.ties), RoundTripsOfTotal(costs, tour.total))
@@ -223,10 +235,10 @@ TEST(TourHeuristicTest, TheKicksCountTheRoundTripsOfTheBestTotalTheyLandOn) {
             std::lround(1000.0 * std::hypot(std::cos(a * angle) - std::cos(b * angle),
                                             std::sin(a * angle) - std::sin(b * angle))));
     });
-    const TourResult alone = Heuristic(circle, SearchPolicy::Kicks(n, true));
+    const TourResult alone = Heuristic(circle, SearchPolicy::FirstTourEffort(n, true));
     EXPECT_EQ(alone.ties, 1);
     EXPECT_TRUE(SearchPolicy::LeavesOutOthers(alone.ties));
-    const TourResult grid = Heuristic(Grid(6), SearchPolicy::Kicks(36, true));
+    const TourResult grid = Heuristic(Grid(6), SearchPolicy::FirstTourEffort(36, true));
     EXPECT_EQ(grid.total, 3600);
     EXPECT_FALSE(SearchPolicy::LeavesOutOthers(grid.ties)) << grid.ties << " counted";
 }
@@ -312,8 +324,8 @@ TEST(TourHeuristicTest, OneWayTablesCloseToThePlaneComeCloseToItsRoundTrip) {
                 if (a != b) oneWay.c[Idx(a) * Idx(n) + Idx(b)] += out[Idx(a)] + in[Idx(b)];
             }
         }
-        const TourResult symmetric = Heuristic(plane, SearchPolicy::Kicks(n, true));
-        const TourResult tour = Heuristic(oneWay, SearchPolicy::Kicks(n, false));
+        const TourResult symmetric = Heuristic(plane, SearchPolicy::FirstTourEffort(n, true));
+        const TourResult tour = Heuristic(oneWay, SearchPolicy::FirstTourEffort(n, false));
         ASSERT_EQ(Invalid(oneWay, tour), "") << "n=" << n;
         const double above =
             static_cast<double>(tour.total - tolls) / static_cast<double>(symmetric.total) - 1.0;
