@@ -193,8 +193,9 @@ struct SearchPolicy {
     // 0.10, pr144 0.29 to 0.22, d198 0.77 to 0.70; kroB150 0.42 to 0.49 (2 nodes to 4: another
     // round trip of the least total came first); the geometric mean of the ratio to the
     // reference over the 30 symmetric TSPLIB tables of 48 to 150 towns 1.12 to 0.83, over the 55
-    // of 48 to 200 towns 0.52 to 0.43. Two a town left one-way tables weaker starts (ftv64 65
-    // nodes to 2148, ft70 2 to 1154) (speed choice).
+    // with a reference time of tsp/, atsp/ and tsp-large/ up to 198 towns 0.52 to 0.43. Two a
+    // town left one-way tables weaker starts (ftv64 65 nodes to 2148, ft70 2 to 1154) (speed
+    // choice).
     static constexpr int kPatiencePerTown = 3;
     [[nodiscard]] static TourEffort FirstTourEffort(int n, bool symmetric) {
         return TourEffort{Kicks(n, symmetric), n <= kManyTowns ? kPatiencePerTown * n : 0};
