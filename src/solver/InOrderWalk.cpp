@@ -164,6 +164,7 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
         // comes later in order and may be any town.
         const bool together = search.ForbidsRoads() && !(costs.symmetric && k == 1);
         std::vector<int> pending;
+        std::vector<int> waiting;
         bool settled = false;  // the road to tour[k] is fixed
         for (int c = 1; c < n; ++c) {
             if (used[Idx(c)] != 0 || !costs.Road(last, c)) continue;
@@ -189,22 +190,23 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // 1.2 s, u574's 5.3 s to 6.0 s. On one-way tables the towns wait for the search of
             // the position's towns together, and the solve only adds to it (ftv170's walk 1.3 s
             // to 1.8 s).
-            if (costs.symmetric && search.Bound() < optimum &&
-                search.SolvedBoundWith(last, c, optimum) > optimum)
-                continue;
-            if (!search.Fix(last, c) || search.Bound() > optimum) {
-                search.Unfix();
-                continue;
-            }
             // On a one-way table every town the cheap bound leaves waits for the search of the
             // position's towns together, without rounds of cuts of its own. Those ruled out
             // most such towns one by one (ftv170: 103 of 142, 0.5 s in all); the one search
             // rules them out together for less: ftv170's walk 1.50-1.59 processor s against
             // 1.74-1.83, though at 184 nodes against 114; p43 and ftv64 lose 0.01-0.02 s
-            // (speed choice).
+            // (speed choice). The cheap bounds of all the towns come first, from the same duals:
+            // a road fixed and unfixed again leaves duals that are not the programme's, and the
+            // next town's cheap bound then solves afresh (ftv170's walk 1.12 to 1.02 s).
             if (together && !costs.symmetric) {
+                waiting.push_back(c);
+                continue;
+            }
+            if (costs.symmetric && search.Bound() < optimum &&
+                search.SolvedBoundWith(last, c, optimum) > optimum)
+                continue;
+            if (!search.Fix(last, c) || search.Bound() > optimum) {
                 search.Unfix();
-                pending.push_back(c);
                 continue;
             }
             // A round trip of the least total that goes on to c settles the position: every
@@ -265,6 +267,12 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 ++fixes;
                 break;
             }
+            search.Unfix();
+        }
+        // With the road fixed in, the bound also rules out a town that would close a round trip
+        // of some towns early with the roads fixed before, or get a third road.
+        for (const int c : waiting) {
+            if (search.Fix(last, c) && search.Bound() <= optimum) pending.push_back(c);
             search.Unfix();
         }
         if (!settled && !pending.empty())
