@@ -184,12 +184,6 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                     if (search.BoundWith(last, c) > optimum) continue;
                 }
             }
-            // Below the least total, a solve with the road fixed alone rules out most towns
-            // (rat783: 395 of 403), and it leaves the programme as it was, so the next town's
-            // cheap bound needs no fresh solve: rat783's walk 9.4 s to 8.4 s, si175's 2.0 s to
-            // 1.2 s, u574's 5.3 s to 6.0 s. On one-way tables the towns wait for the search of
-            // the position's towns together, and the solve only adds to it (ftv170's walk 1.3 s
-            // to 1.8 s).
             // On a one-way table every town the cheap bound leaves waits for the search of the
             // position's towns together, without rounds of cuts of its own. Those ruled out
             // most such towns one by one (ftv170: 103 of 142, 0.5 s in all); the one search
@@ -202,6 +196,11 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
                 waiting.push_back(c);
                 continue;
             }
+            // Below the least total, a solve with the road fixed alone rules out most towns
+            // (rat783: 395 of 403), and it leaves the programme as it was, so the next town's
+            // cheap bound needs no fresh solve: rat783's walk 9.4 s to 8.4 s, si175's 2.0 s to
+            // 1.2 s, u574's 5.3 s to 6.0 s. Not on one-way tables, where it only adds to the
+            // search of the position's towns together (ftv170's walk 1.3 s to 1.8 s).
             if (costs.symmetric && search.Bound() < optimum &&
                 search.SolvedBoundWith(last, c, optimum) > optimum)
                 continue;
