@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times TSPLIB instances with the build of an earlier revision and with this tree's, one after
 # the other on one core, and prints them side by side: processor seconds of every pass, nodes and
-# the ratio to the reference time, and the geometric mean of the ratios of each build. The
-# machine's noise shows as the spread between passes; nothing else should run meanwhile.
+# the ratio to the reference time (of the last pass), and the geometric mean of the ratios of
+# every pass of each build. The machine's noise shows as the spread between passes; nothing else
+# should run meanwhile.
 #
 #   bench/compare.sh REV [PASSES] -- [TsplibBench arguments]
 #   bench/compare.sh HEAD~1 2 -- --limit 60 --cpu-limit 60 pr76 kroB150 ftv170
@@ -13,7 +14,7 @@
 set -euo pipefail
 
 if [[ $# -lt 1 || $1 == --help ]]; then
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 rev=$1
@@ -56,6 +57,7 @@ done
 # Columns of TsplibBench: instance n optimum ours first seconds cpu ratio nodes ...
 awk -v passes="$passes" '
     FNR == 1 { side = FILENAME ~ /\/old\.[0-9]+$/ ? "old" : "new" }
+    /^geometric mean/ { mean[side] = mean[side] (mean[side] == "" ? "" : " ") $NF; over = $0 }
     $1 == "instance" || NF < 9 || $2 !~ /^[0-9]+$/ { next }
     {
         if (!($1 in n)) { order[++count] = $1; n[$1] = $2 }
@@ -73,12 +75,10 @@ awk -v passes="$passes" '
             printf "%-12s %5s  %-*s  %-*s  %6s->%-6s  %5s->%-5s%s\n", k, n[k], 6 * passes,
                    cpu["old", k], 6 * passes, cpu["new", k], nodes["old", k], nodes["new", k],
                    ratio["old", k], ratio["new", k], note
-            if (ratio["old", k] > 0 && ratio["new", k] > 0) {
-                logOld += log(ratio["old", k]); logNew += log(ratio["new", k]); ++rated
-            }
         }
-        if (rated > 0)
-            printf "geometric mean of the ratios over %d instances (last pass): %.3f -> %.3f\n",
-                   rated, exp(logOld / rated), exp(logNew / rated)
+        if (over != "") {
+            sub(/: [^:]*$/, "", over)
+            printf "%s, each pass: before %s, after %s\n", over, mean["old"], mean["new"]
+        }
     }
 ' "${outputs[@]}"
