@@ -191,7 +191,7 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // 1.74-1.83, though at 184 nodes against 114; p43 and ftv64 lose 0.01-0.02 s
             // (speed choice). The cheap bounds of all the towns come first, from the same duals:
             // a road fixed and unfixed again leaves duals that are not the programme's, and the
-            // next town's cheap bound then solves afresh (ftv170's walk 1.12 to 1.02 s).
+            // next town's cheap bound then solves afresh (ftv170's walk 1.12 to 1.07 s).
             if (together && !costs.symmetric) {
                 waiting.push_back(c);
                 continue;
