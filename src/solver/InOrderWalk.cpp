@@ -190,8 +190,9 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             // rules them out together for less: ftv170's walk 1.50-1.59 processor s against
             // 1.74-1.83, though at 184 nodes against 114; p43 and ftv64 lose 0.01-0.02 s
             // (speed choice). The cheap bounds of all the towns come first, from the same duals:
-            // a road fixed and unfixed again leaves duals that are not the programme's, and the
-            // next town's cheap bound then solves afresh (ftv170's walk 1.12 to 1.07 s).
+            // a road fixed and unfixed again leaves the duals at hand marked as another
+            // programme's, and the next town's cheap bound then solved afresh (ftv170's walk 1.12
+            // to 1.07 s).
             if (together && !costs.symmetric) {
                 waiting.push_back(c);
                 continue;
@@ -268,8 +269,8 @@ TourResult WalkInOrder(const Costs& costs, BranchAndBound& search, SearchContext
             }
             search.Unfix();
         }
-        // With the road fixed in, the bound also rules out a town that would close a round trip
-        // of some towns early with the roads fixed before, or get a third road.
+        // The road fixed in: one outside the core joins it and the programme is solved with it,
+        // and a road that would close a round trip early or give a town a third road is refused.
         for (const int c : waiting) {
             if (search.Fix(last, c) && search.Bound() <= optimum) pending.push_back(c);
             search.Unfix();
