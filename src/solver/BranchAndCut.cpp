@@ -16,9 +16,8 @@ namespace {
 
 // Values this close to 0 or 1 count as whole.
 constexpr double kWhole = 1e-6;
-// Rounds of cuts at the root and at every other node (speed choice).
+// Rounds of cuts at the root (speed choice); a node's are SearchPolicy::NodeRounds.
 constexpr int kRootRounds = 1000;
-constexpr int kNodeRounds = 8;
 // Nodes between two round trips built from the programme's solution, and the kicks of the
 // local search that improves each (speed choice).
 constexpr int kTourEveryNodes = 25;
@@ -62,7 +61,8 @@ public:
           n_(costs.n),
           programme_(std::make_unique<LinearProgrammeBound>(costs, context)),
           towns_(context.TwinTowns() > 0 ? context.TwinTowns() : costs.n),
-          scoresByRecord_(SearchPolicy::ScoresByRecord(towns_)) {}
+          scoresByRecord_(SearchPolicy::ScoresByRecord(towns_)),
+          nodeRounds_(SearchPolicy::NodeRounds(towns_, context.TwinTowns() > 0)) {}
 
     bool Prepare(std::int64_t upperBound) override {
         const LinearProgrammeBound::Outcome outcome = programme_->Prepare(upperBound, kRootRounds);
@@ -123,7 +123,7 @@ public:
     std::int64_t RaisedBound(std::int64_t limit) override {
         if (programme_->Empty()) return kInf;
         const LinearProgrammeBound::Outcome outcome =
-            programme_->Process(limit, kNodeRounds, RoundsAt::kNode);
+            programme_->Process(limit, nodeRounds_, RoundsAt::kNode);
         return outcome == LinearProgrammeBound::Outcome::kEmpty ? kInf : programme_->BoundAtHand();
     }
 
@@ -489,7 +489,7 @@ private:
             const bool near =
                 SearchPolicy::EveryFamilyAt(towns_, context_.TwinTowns() > 0, depth_, firstOnly_);
             const LinearProgrammeBound::Outcome outcome = programme_->Process(
-                limit_, kNodeRounds, near ? RoundsAt::kNearRoot : RoundsAt::kNode);
+                limit_, nodeRounds_, near ? RoundsAt::kNearRoot : RoundsAt::kNode);
             if (outcome == LinearProgrammeBound::Outcome::kStopped) {
                 done_ = true;
                 programme_->Undo(mark);
@@ -571,6 +571,7 @@ private:
     // records by column (columns never leave the programme).
     bool scoresByRecord_;
     std::vector<TrialRecord> records_;
+    int nodeRounds_;  // rounds of cuts at every node of a search
 
     TourResult result_;
     int nodesSinceTour_ = 0;
