@@ -309,8 +309,7 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         // has the same total the search branches more before finding it: pcb442 3.0 to 5.2,
         // ali535 10.6 to 15.4 (speed choice).
         const bool leftOut =
-            first.found &&
-            search.LeaveOutTour(first.tour, SearchPolicy::kOthersNodesPerTown * Idx(costs.n));
+            first.found && search.LeaveOutTour(first.tour, SearchPolicy::kProofOthersNodes);
         const std::int64_t limit = !first.found ? kInf - 1 : first.total - (leftOut ? 0 : 1);
         const TourResult better = search.Search(limit, false);
         // Others of the best total found on the way were left out in turn, and the search went
@@ -323,10 +322,11 @@ std::optional<RoundTrip> SolveWith(const Costs& costs, BranchAndBound& search,
         // in turn; then the others listed and OthersSought speak of the total found.
         const bool inTurn = !better.found || search.FoundLeftOut();
         only = leftOut && inTurn && search.OthersSought();
-        // Where it gave up looking for others (it spent its nodes for them, or found more than
-        // may be known), searches for others one by one would cost as much, and the walk
-        // decides: u724 had ten such searches of about 10 processor s each, each finding
-        // another, before the walk decided all the same (205 to 101 processor s in all).
+        // Where it gave up looking for others (it found more than may be known, or spent the
+        // nodes it may, SearchPolicy::kProofOthersNodes), searches for others one by one would
+        // cost as much, and the walk decides: u724 had ten such searches of about 10 processor s
+        // each, each finding another, before the walk decided all the same (205 to 101 processor s
+        // in all).
         walkDecides =
             leftOut && ((better.found && better.total == first.total) || !search.OthersSought());
         wentOn = !others.empty();

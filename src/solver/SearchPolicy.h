@@ -168,10 +168,16 @@ struct SearchPolicy {
     // The twins' own turn (speed choice).
     static constexpr double kTwinTurnSeconds = 8.0;
 
-    // Nodes per town that a search may spend, with the best round trip known left out, on
-    // looking for another of its total; after them it looks below that total only, and the
-    // walk down in order decides. Where there is none, the search needs few (pr439: 122 nodes
-    // in all, rd400 710); on d493 it took over 5000 where the walk needs 46 s (speed choice).
+    // Nodes that the proof, with the best round trip known left out, may spend on looking for
+    // another of its total (0: no end); after them it looks below that total only, and the walk
+    // down in order decides. Looking to the end mostly costs no node more (every TSPLIB table
+    // of 48 to 783 towns, symmetric and one-way, the same to the node as with one node a town),
+    // and where the tree is deep, the walk it spares was much of the time: processor s, 8
+    // variants of pr76 with one town dropped (TsplibBench --variants 8 pr76) 12.6 to 9.2 in all
+    // (1296 to 630 nodes), pr76-d58 12.4 to 7.8 (speed choice).
+    static constexpr std::uint64_t kProofOthersNodes = 0;
+    // Nodes per town that each search for another of the least total may spend once it is
+    // proven (EveryOptimumInOrder); after them the walk down in order decides (speed choice).
     static constexpr std::uint64_t kOthersNodesPerTown = 1;
     // Round trips of the least total that may be known, each found by a search for others (or
     // by the proof, which leaves each one out in turn and goes on) and then left out as well,
