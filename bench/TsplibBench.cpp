@@ -187,6 +187,8 @@ Solved SolveAndPrint(const Options& options, const std::string& name,
     const salesman::RoundTrip trip = salesman::FindShortestRoundTrip(legs, control);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The check of the order below is no part of the search's time.
+    const std::clock_t endClock = std::clock();
     const int n = legs.Size();
     std::string first = "-";
     if (trip.found && !trip.stopped) {
@@ -208,7 +210,6 @@ Solved SolveAndPrint(const Options& options, const std::string& name,
                       100.0 * static_cast<double>(least - root) / static_cast<double>(least));
     }
     char walk[32] = "-";
-    const std::clock_t endClock = std::clock();
     auto cpu = [](std::clock_t from, std::clock_t to) {
         return static_cast<double>(to - from) / CLOCKS_PER_SEC;
     };
