@@ -102,15 +102,14 @@ struct SearchPolicy {
     // Rounds of cuts at a node of the branch and cut's searches, and for the bound the walk down
     // in order raises at a position: more on symmetric tables of up to kManyRoundsTowns towns,
     // whose solves cost little next to a node's trials, and whose bounds then close more of the
-    // tree: processor s, 20 rounds against 8, pr76 0.73 to 0.66 (34 to 38 nodes), pr136 0.60 to
-    // 0.55; the 30 symmetric TSPLIB tables of 48 to 150 towns 0.83 to 0.81 (geometric mean of the
-    // ratio to the reference). Their variants with one town dropped (TsplibBench --variants)
-    // gain less, the trees' luck outweighing it: 154 of them (the 30 tables 3 times each, pr76,
-    // pr136, gr96 and kroE100 12 times, and 16 of pr76 with one town dropped or every point moved
-    // by up to 300) 58.5 to 57.3 in all, pr76-d12 2.46 to 1.12, pr76-d58 10.6 to 12.5. Above it
-    // the rows they add slow the solves more than they spare (16 rounds: att532 20 to 39, gr431
-    // 5.2 to 9.4, pr439 22 to 27; pcb442 4.6 to 3.6), and on the twin towns of one-way tables p43
-    // 0.26 to 0.28, the others the same (speed choice).
+    // tree: processor s, 20 rounds against 8, pr76 0.75 to 0.67 (34 to 38 nodes), pr136 0.60 to
+    // 0.58; the 30 symmetric TSPLIB tables of 48 to 150 towns 0.84 to 0.83 (geometric mean of the
+    // ratio to the reference). On their variants with one town dropped (TsplibBench --variants)
+    // the trees' luck outweighs it: the 8 of each of pr76, pr136, gr96 and kroE100 14.40 to 14.43
+    // in all (992 to 940 nodes), the 3 of each of the 30 tables 18.21 to 18.64 (1352 to 1282).
+    // Above it the rows they add slow the solves more than they spare (16 rounds: att532 20 to
+    // 39, gr431 5.2 to 9.4, pr439 22 to 27; pcb442 4.6 to 3.6), and on the twin towns of one-way
+    // tables p43 0.26 to 0.28, the others the same (speed choice).
     static constexpr int kNodeRounds = 8;
     static constexpr int kManyNodeRounds = 20;
     static constexpr int kManyRoundsTowns = 150;
