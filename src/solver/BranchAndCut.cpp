@@ -130,7 +130,11 @@ public:
     // A round trip after the root's solution (see GreedyTour), for the local search.
     [[nodiscard]] std::vector<int> StartTour() const override {
         // Up to kManyTowns the first local search had ten kicks a town and seldom leaves
-        // anything to find; a second one from here would cost as much again.
+        // anything to find; a second one from here would cost as much again. On the twin
+        // towns of a one-way table n_ counts both twins, so that tables of 101 to 200 towns
+        // get this one too, which they need: the first local search, whose moves keep every
+        // stretch in its direction, leaves ftv170 at 2802, and this one finds its optimum
+        // 2755 (without it the proof took 31 processor s instead of 2.3).
         if (n_ <= SearchPolicy::kManyTowns) return {};
         return GreedyTour(rootX_);
     }
