@@ -1,10 +1,13 @@
 #include <ClpDualRowSteepest.hpp>
 #include <ClpEventHandler.hpp>
 #include <ClpSimplex.hpp>
+#include <CoinPackedMatrix.hpp>
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "InfeasibilityProof.h"
 #include "LinearProgramme.h"
 
 namespace salesman::detail {
@@ -63,6 +66,12 @@ public:
         // rat783 13.6 and 12.6 processor s, pcb442 4.7 and 4.6, ftv170 2.54 and 2.42, the
         // same nodes on every table measured; speed choice).
         model_.scaling(0);
+        // The same rows need no sanity check of their values at every solve, and most solves
+        // need not factorise again to confirm what their last iterations found; a verdict of
+        // infeasible that way is a quick one, which ConfirmInfeasible makes sure of (ftv170
+        // 2.33 and 2.03 processor s, pr76 0.66 and 0.62, pcb442 4.61 and 4.18, rat783 12.7 and
+        // 12.1, the same nodes on every table measured; speed choice).
+        model_.setSpecialOptions(model_.specialOptions() | kNoSanityChecks | kSkipChecks);
         if (fullSteepestEdge) {
             ClpDualRowSteepest steepest(1);
             model_.setDualRowPivotAlgorithm(steepest);
@@ -109,6 +118,14 @@ public:
     }
 
     Status Solve() override { return SolveWithin(-1, kUnbounded); }
+
+    // On a copy, so that the search goes on from the model as the quick verdict left it.
+    bool ConfirmInfeasible() override {
+        ClpSimplex checked(model_);
+        checked.setSpecialOptions(checked.specialOptions() & ~kSkipChecks);
+        checked.dual();
+        return checked.status() == 1 && ProvenInfeasible(checked);
+    }
 
     Status SolveWithin(int iterations, double objectiveLimit) override {
         Flush();
@@ -197,6 +214,30 @@ public:
     }
 
 private:
+    // Whether the multipliers of the rows CLP left with its verdict of infeasible prove it.
+    [[nodiscard]] static bool ProvenInfeasible(const ClpSimplex& model) {
+        const std::unique_ptr<double[]> ray(model.infeasibilityRay());
+        if (ray == nullptr) return false;
+        const CoinPackedMatrix& matrix = *model.matrix();
+        const int rows = model.numberRows();
+        const int columns = model.numberColumns();
+        ProgrammeRows programme;
+        programme.rowLower.assign(model.rowLower(), model.rowLower() + rows);
+        programme.rowUpper.assign(model.rowUpper(), model.rowUpper() + rows);
+        programme.columnLower.assign(model.columnLower(), model.columnLower() + columns);
+        programme.columnUpper.assign(model.columnUpper(), model.columnUpper() + columns);
+        for (int j = 0; j < columns; ++j) {
+            const CoinBigIndex start = matrix.getVectorStarts()[j];
+            const CoinBigIndex end = start + matrix.getVectorLengths()[j];
+            programme.rows.insert(programme.rows.end(), matrix.getIndices() + start,
+                                  matrix.getIndices() + end);
+            programme.values.insert(programme.values.end(), matrix.getElements() + start,
+                                    matrix.getElements() + end);
+            programme.starts.push_back(programme.rows.size());
+        }
+        return ProvesInfeasible(programme, std::vector<double>(ray.get(), ray.get() + rows));
+    }
+
     // Whether the solve under way is to end now: its iterations are spent, or the callback says
     // so.
     bool StopNow() {
@@ -235,6 +276,9 @@ private:
     static constexpr int kKeepWork = 1;
     static constexpr int kOldFactorisation = 2;
     static constexpr int kSkipSetUp = 4;
+    // CLP's special options: no sanity checks of the matrix, fewer checks of a solve's end.
+    static constexpr unsigned kNoSanityChecks = 128;
+    static constexpr unsigned kSkipChecks = 4096;
 
     ClpSimplex model_;
     Pending columns_;

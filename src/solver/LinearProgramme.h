@@ -45,10 +45,17 @@ public:
 
     // Called now and then while the simplex runs; returning true ends the solve (kInterrupted).
     virtual void SetInterrupt(std::function<bool()> interrupt) = 0;
+    // A solve's kInfeasible is the library's quick verdict, good to weigh a trial by (the duals
+    // bound the programme all the same); ConfirmInfeasible makes sure of it before a search
+    // prunes on it.
     virtual Status Solve() = 0;
     // A solve of at most that many simplex iterations, which also ends once the objective is
     // above objectiveLimit (the dual simplex's objective only rises).
     virtual Status SolveWithin(int iterations, double objectiveLimit) = 0;
+    // After a solve found the programme infeasible: whether a solve with every check the library
+    // makes finds so too, with multipliers of the rows that prove it (see ProvesInfeasible).
+    // Then the basis is the first solve's again; otherwise what the second solve found stands.
+    virtual bool ConfirmInfeasible() = 0;
     [[nodiscard]] virtual Basis SaveBasis() const = 0;
     // The next solve starts from that basis, taken with the rows and columns there are now.
     virtual void RestoreBasis(const Basis& basis) = 0;

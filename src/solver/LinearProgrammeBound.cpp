@@ -289,13 +289,13 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
                 return Outcome::kStopped;
             }
             if (GrowCore()) continue;
-            if (status == LinearProgramme::Status::kInfeasible) {
+            if (status == LinearProgramme::Status::kInfeasible && lp_->ConfirmInfeasible()) {
                 last_.empty = true;
                 last_.bound = kInf;
                 return Outcome::kEmpty;
             }
-            // Numerical trouble with every road in: the duals still bound, and branching
-            // goes on from the values at hand.
+            // Numerical trouble with every road in, or infeasible unproven: the duals still
+            // bound, and branching goes on from the values at hand.
             Evaluate();
             x_ = lp_->Primal();
             return Outcome::kOpen;
