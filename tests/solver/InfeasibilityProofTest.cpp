@@ -173,7 +173,8 @@ private:
 TEST(ClpProgrammeTest, VerdictsAfterBranchingAgreeWithEveryHalfIntegralPoint) {
     // Roads fixed at 0 or 1 and freed again, as the branching does, on one programme started
     // warm every time: a solve calls it infeasible exactly when no point fits, and the verdict
-    // is then confirmed and proven; otherwise the solve finds the least total.
+    // is then confirmed and proven; otherwise the solve finds the least total, and nothing
+    // confirms a verdict it did not give.
     const FiveTowns towns;
     const std::size_t m = towns.Roads().size();
     std::mt19937_64 random(4);
@@ -209,6 +210,9 @@ TEST(ClpProgrammeTest, VerdictsAfterBranchingAgreeWithEveryHalfIntegralPoint) {
                 EXPECT_TRUE(lp->ConfirmInfeasible()) << "trial " << trial;
             } else {
                 ASSERT_EQ(status, LinearProgramme::Status::kOptimal) << "trial " << trial;
+                EXPECT_NEAR(lp->Objective(), least, 1e-6) << "trial " << trial;
+                // Asked anyway, the checked solve finds a point, and the solve at hand stays.
+                EXPECT_FALSE(lp->ConfirmInfeasible()) << "trial " << trial;
                 EXPECT_NEAR(lp->Objective(), least, 1e-6) << "trial " << trial;
             }
         }
