@@ -69,8 +69,9 @@ public:
         // The same rows need no sanity check of their values at every solve, and most solves
         // need not factorise again to confirm what their last iterations found; a verdict of
         // infeasible that way is a quick one, which ConfirmInfeasible makes sure of (ftv170
-        // 2.33 and 2.03 processor s, pr76 0.66 and 0.62, pcb442 4.61 and 4.18, rat783 12.7 and
-        // 12.1, the same nodes on every table measured; speed choice).
+        // 2.32 and 2.05 processor s, si175 2.54 and 2.42, pr76 0.65 and 0.63, pcb442 4.57 and
+        // 4.19, d657 76.0 and 58.1; the same nodes on 79 of the 83 tables measured; speed
+        // choice).
         model_.setSpecialOptions(model_.specialOptions() | kNoSanityChecks | kSkipChecks);
         if (fullSteepestEdge) {
             ClpDualRowSteepest steepest(1);
@@ -117,12 +118,22 @@ public:
         interrupt_ = std::move(interrupt);
     }
 
-    Status Solve() override { return SolveWithin(-1, kUnbounded); }
+    // A full solve keeps the multipliers that show a verdict of infeasible, for ConfirmInfeasible
+    // (kept in the trials too, they change the trees: ftv64 65 nodes and 111, ftv170 386 and 257).
+    Status Solve() override {
+        model_.setSpecialOptions(model_.specialOptions() | kKeepRay);
+        const Status status = SolveWithin(-1, kUnbounded);
+        model_.setSpecialOptions(model_.specialOptions() & ~kKeepRay);
+        return status;
+    }
 
-    // On a copy, so that the search goes on from the model as the quick verdict left it.
+    // On a copy, so that the search goes on from the model as the quick verdict left it (done on
+    // the model itself and its basis put back, the next solves start from another factorisation
+    // and the trees come out otherwise: ftv170 386 nodes and 4563).
     bool ConfirmInfeasible() override {
+        if (ProvenInfeasible(model_)) return true;  // what a full solve's verdict mostly comes with
         ClpSimplex checked(model_);
-        checked.setSpecialOptions(checked.specialOptions() & ~kSkipChecks);
+        checked.setSpecialOptions(checked.specialOptions() & ~(kNoSanityChecks | kSkipChecks));
         checked.dual();
         return checked.status() == 1 && ProvenInfeasible(checked);
     }
@@ -144,6 +155,7 @@ public:
             options = kKeepWork | kSkipSetUp;
         }
         model_.setDualObjectiveLimit(objectiveLimit);
+        model_.deleteRay();  // none of an earlier solve's shall stand for this one's
         model_.dual(0, options);
         const bool above = objectiveLimit < kUnbounded && model_.isDualObjectiveLimitReached();
         model_.setDualObjectiveLimit(kUnbounded);
@@ -276,9 +288,11 @@ private:
     static constexpr int kKeepWork = 1;
     static constexpr int kOldFactorisation = 2;
     static constexpr int kSkipSetUp = 4;
-    // CLP's special options: no sanity checks of the matrix, fewer checks of a solve's end.
+    // CLP's special options: no sanity checks of the matrix, fewer checks of a solve's end, the
+    // multipliers of an infeasible row kept.
     static constexpr unsigned kNoSanityChecks = 128;
     static constexpr unsigned kSkipChecks = 4096;
+    static constexpr unsigned kKeepRay = 32;
 
     ClpSimplex model_;
     Pending columns_;

@@ -203,7 +203,10 @@ TEST(ClpProgrammeTest, VerdictsAfterBranchingAgreeWithEveryHalfIntegralPoint) {
                 lp->SetColumnBounds(static_cast<int>(j), lower[j], upper[j]);
             }
             const double least = towns.Least(cost, lower, upper);
-            const LinearProgramme::Status status = lp->Solve();
+            // A full solve keeps what proves its verdict; a limited one leaves the confirmation
+            // a solve of its own.
+            const LinearProgramme::Status status =
+                trial % 2 == 0 ? lp->Solve() : lp->SolveWithin(-1, LinearProgramme::kUnbounded);
             if (least < 0) {
                 ++infeasible;
                 ASSERT_EQ(status, LinearProgramme::Status::kInfeasible) << "trial " << trial;
