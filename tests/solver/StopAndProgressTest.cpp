@@ -127,7 +127,8 @@ TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
         {"plane, root bound", plane, SearchMethod::kAuto, 0.6},
         {"plane, nodes", plane, SearchMethod::kBranchAndBound, 2.0},
         {"plane, linear programme at the root", plane, SearchMethod::kBranchAndCut, 1.0},
-        {"plane, linear programme nodes", PlaneTowns(300, 2), SearchMethod::kBranchAndCut, 1.0},
+        // Its branching runs from about 2 s to 14 s on this machine (300 towns are done in 1 s).
+        {"plane, linear programme nodes", PlaneTowns(400, 3), SearchMethod::kBranchAndCut, 4.0},
         {"one way, local search", oneWay, SearchMethod::kAuto, 0.05},
         {"one way, assignment", oneWay, SearchMethod::kBranchAndBound, 1.0},
         {"one way, twin towns", twins, SearchMethod::kTwinTowns, 0.5},
