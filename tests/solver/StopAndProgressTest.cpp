@@ -119,6 +119,8 @@ TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
     };
     const LegMatrix plane = PlaneTowns(1000, 1);
     const LegMatrix oneWay = OneWayRoads(1000, 2, 1000000);
+    // Shorter lengths, more ties: its branching runs for about 8 s, where oneWay's is done in 1.6.
+    const LegMatrix oneWayTies = OneWayRoads(1000, 3, 10000);
     const LegMatrix twins = OneWayRoads(300, 3, 1000);
     const LegMatrix subsets = OneWayRoads(20, 4, 1000);
     const Case cases[] = {
@@ -130,7 +132,7 @@ TEST(StopTest, EveryMethodEndsSoonAfterAStopWithAValidRoundTrip) {
         // Its branching runs from about 2 s to 14 s on this machine (300 towns are done in 1 s).
         {"plane, linear programme nodes", PlaneTowns(400, 3), SearchMethod::kBranchAndCut, 4.0},
         {"one way, local search", oneWay, SearchMethod::kAuto, 0.05},
-        {"one way, assignment", oneWay, SearchMethod::kBranchAndBound, 1.0},
+        {"one way, assignment", oneWayTies, SearchMethod::kBranchAndBound, 1.0},
         {"one way, twin towns", twins, SearchMethod::kTwinTowns, 0.5},
         {"one way, twin towns later", twins, SearchMethod::kTwinTowns, 1.5},
         {"subsets", subsets, SearchMethod::kHeldKarp, 0.05},
