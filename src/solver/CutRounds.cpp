@@ -11,15 +11,12 @@
 #include "Combs.h"
 #include "LinearProgrammeBound.h"
 #include "OneWayCombs.h"
+#include "SearchPolicy.h"
 #include "SubtourCuts.h"
 
 namespace salesman::detail {
 namespace {
 
-// The root's rounds end when the bound rose by less than this share of itself over that many
-// rounds (speed choice).
-constexpr std::size_t kTailRounds = 8;
-constexpr long double kTailShare = 1e-4L;
 // A cut slack in this many rounds in a row leaves the programme (speed choice).
 constexpr int kSlackRounds = 4;
 // Cuts kept in the pool per town (memory).
@@ -105,11 +102,12 @@ bool CutRounds::Separate(LinearProgrammeBound& programme, RoundsAt at) {
     return added;
 }
 
-bool CutRounds::TailingOff(const std::vector<long double>& risen, bool root) {
-    if (!root || risen.size() <= kTailRounds) return false;
+bool CutRounds::TailingOff(const std::vector<long double>& risen, bool root) const {
+    const std::size_t rounds = SearchPolicy::kTailRounds;
+    if (!root || risen.size() <= rounds) return false;
     const long double now = risen.back();
-    const long double before = risen[risen.size() - 1 - kTailRounds];
-    return now - before < kTailShare * std::max(1.0L, std::fabs(now));
+    const long double before = risen[risen.size() - 1 - rounds];
+    return now - before < SearchPolicy::RootTailShare(n_) * std::max(1.0L, std::fabs(now));
 }
 
 std::vector<Comb> CutRounds::GrownCombs(const LinearProgrammeBound& programme,

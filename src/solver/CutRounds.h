@@ -31,8 +31,9 @@ public:
     // the programme stays as it was.
     bool Separate(LinearProgrammeBound& programme, RoundsAt at);
     // Whether the rounds of cuts at the root have tailed off: the bound rose by less than a
-    // small share over the last several. The nodes have few rounds anyway.
-    [[nodiscard]] static bool TailingOff(const std::vector<long double>& risen, bool root);
+    // small share over the last several (SearchPolicy::RootTailShare). The nodes have few rounds
+    // anyway.
+    [[nodiscard]] bool TailingOff(const std::vector<long double>& risen, bool root) const;
 
 private:
     // Disjoint town sets whose subtour inequality the solution keeps tight, the smaller first,

@@ -310,7 +310,7 @@ LinearProgrammeBound::Outcome LinearProgrammeBound::Process(std::int64_t limit, 
         x_ = lp_->Primal();
         if (round >= rounds) break;
         risen.push_back(last_.raw);
-        if (CutRounds::TailingOff(risen, root)) break;
+        if (rounds_.TailingOff(risen, root)) break;
         if (context_.Poll(0)) {
             stopped_ = true;
             return Outcome::kStopped;

@@ -117,6 +117,20 @@ struct SearchPolicy {
         return !twins && towns <= kManyRoundsTowns ? kManyNodeRounds : kNodeRounds;
     }
 
+    // The root's rounds of cuts end once the bound rose by less than this share of itself over
+    // the last kTailRounds. Up to about 200 towns the rounds run out of cuts first. Above
+    // kLongRootTowns a node costs seconds, and a bound still rising by a thousandth of a percent
+    // over those rounds is worth them: processor s with 1e-5 and 1e-4, dsj1000ceil 89 and 150 (62
+    // nodes and 348, the root's gap 0.04 % and 0.11 %), a random 1000-town table in the plane 41
+    // and 171 (74 nodes and 318). Below it the longer root costs more than it spares and the trees
+    // come out larger: pa561 204 and 92 (853 nodes and 482), d657 72 and 39, gr666 17 and 8; rat783
+    // the same (speed choice).
+    static constexpr std::size_t kTailRounds = 8;
+    static constexpr int kLongRootTowns = 800;
+    [[nodiscard]] static long double RootTailShare(int towns) {
+        return towns > kLongRootTowns ? 1e-5L : 1e-4L;
+    }
+
     // Whether a search chooses its roads by strong branching. A search for any round trip within
     // the limit (the walk down in order's, which mostly proves that none is left at the least
     // total with a prefix fixed) on the twin towns of a one-way table branches without trials:
