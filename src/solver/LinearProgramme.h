@@ -52,9 +52,9 @@ public:
     // A solve of at most that many simplex iterations, which also ends once the objective is
     // above objectiveLimit (the dual simplex's objective only rises).
     virtual Status SolveWithin(int iterations, double objectiveLimit) = 0;
-    // After a solve found the programme infeasible: whether a solve with every check the library
-    // makes finds so too, with multipliers of the rows that prove it (see ProvesInfeasible). The
-    // programme, its basis and its solution stay as the first solve left them.
+    // After a solve found the programme infeasible: whether multipliers of the rows prove it (see
+    // ProvesInfeasible), those the solve left or else those of a solve with every check the
+    // library makes. The programme, its basis and its solution stay as the first solve left them.
     virtual bool ConfirmInfeasible() = 0;
     [[nodiscard]] virtual Basis SaveBasis() const = 0;
     // The next solve starts from that basis, taken with the rows and columns there are now.
